@@ -97,6 +97,84 @@ extern "C" {
 /* ======================================================================== */
 /* Client handle and connection                                             */
 /* ======================================================================== */
+/*
+ * Connects to the server at host:port, logs in as `user` ("sis" when null)
+ * with `password` (empty when null) and returns a client handle, or null on
+ * failure (a null host prints "host invalid.", a port below 1024
+ * "invalid port: " and the port; connect and login failures print as the
+ * options ask). `timeout` is the I/O timeout in seconds (0: blocking).
+ * Option bits: 0x1 server behind an `iso` gateway; 0x10 compress traffic
+ * after login; 0x20 connect timeout 50 ms; 0x40 start with 4-byte times;
+ * 0x80 start with 8-byte times; 0x100 print connect failures; 0x400 do not
+ * load the scheme and object tree. The last two arguments are not used.
+ * Release the handle with zc2_close.
+ */
+ZC_API ZCClient *zc2_init(int options, const char *host, int port, int timeout,
+                          const char *user, const char *password, void *reserved1,
+                          int reserved2);
+
+/* Closes every connection of the client and frees it; null is ignored. */
+ZC_API void zc2_close(ZCClient *client);
+
+/*
+ * 0 when the connection the client used last is ready and its peer is still
+ * there; -1 otherwise (also for a null client), marking a connection whose
+ * peer has gone as broken.
+ */
+ZC_API int zc2_status(ZCClient *client);
+
+/*
+ * 0 when the primary connection is ready; otherwise reopens it and returns
+ * the result: 0, a connect failure's code (positive errno, a code above
+ * ZC_RESOLVE_ERROR_BASE, -1, -2), the server's non-zero login result, -97,
+ * or 1 when the scheme could not be loaded. -1 for a null client.
+ */
+ZC_API int zc2_try_connect(ZCClient *client);
+
+/*
+ * Copies the primary connection's host text with its terminating zero into
+ * `buffer` of `size` bytes: 0, or -1 with nothing written when the text
+ * does not fit (or an argument is null).
+ */
+ZC_API int zc2_get_host(ZCClient *client, char *buffer, int size);
+
+/* The primary connection's port; -1 for a null client. */
+ZC_API int zc2_get_port(ZCClient *client);
+
+/*
+ * The primary connection's server version (0x30000 when the server sent no
+ * greeting, as gateways do); 0 for a null client.
+ */
+ZC_API int zc2_version(ZCClient *client);
+
+/*
+ * The block buffer of the client's primary connection (owned by the client,
+ * valid until zc2_close), for the message functions; null for a null client.
+ */
+ZC_API ZCBuffer *zc2_get_stream(ZCClient *client);
+
+/*
+ * The primary connection's protocol level from the server's greeting: 0, 1
+ * (LZ4 frame) or 2 (LZ4 block), the compression that option 0x10 selects;
+ * -1 for a null client.
+ */
+ZC_API int zc2_get_protocol_level(ZCClient *client);
+
+/*
+ * The width in bytes of a time in the binary commands on the primary
+ * connection: 8 when times travel as doubles, 4 when as whole seconds; -1
+ * for a null client.
+ */
+ZC_API int zc2_get_time_width(ZCClient *client);
+
+/*
+ * The server's clock in seconds since 1970 into *time, read over the
+ * primary connection. 0; -98 when the connection is not ready (nothing is
+ * sent); -97 when the exchange failed (the connection is then broken and
+ * "get_system_time: read end error" is printed); -1 for a null argument.
+ */
+ZC_API int zc2_get_system_time(ZCClient *client, int *time);
+
 /* @@client@@ */
 
 /* ======================================================================== */
