@@ -92,6 +92,25 @@ extern "C" {
 /* ======================================================================== */
 /* Streams and compression                                                  */
 /* ======================================================================== */
+/*
+ * Chooses the block compression of a buffer's outgoing blocks: 0 none,
+ * 1 LZ4 frame, 2 LZ4 block (only the low two bits count). Returns 0; -1 for a
+ * null buffer or a value whose low bits are 3 (no reader accepts such
+ * blocks), which keeps the previous mode.
+ */
+ZC_API int zc2_set_compress(ZCBuffer *buffer, int mode);
+
+/*
+ * A new buffer that reads block-framed bytes from `size` bytes at `data`
+ * (not copied: the memory must outlive the buffer). Release it with
+ * zc2_free_stream. Returns null when memory runs out or data is null with a
+ * non-zero size.
+ */
+ZC_API ZCBuffer *zc2_new_stream(const void *data, size_t size);
+
+/* Destroys a buffer made by zc2_new_stream; null is ignored. */
+ZC_API void zc2_free_stream(ZCBuffer *buffer);
+
 /* @@streams@@ */
 
 /* ======================================================================== */

@@ -24,6 +24,7 @@ public:
     static constexpr size_t kHeaderSize = 4;          // block header
     static constexpr size_t kMaxPayload = 65244;      // payload bytes per written block
     static constexpr size_t kWriteLimit = kHeaderSize + kMaxPayload;  // offset 65248
+    static constexpr size_t kScratchRoom = kCapacity - kHeaderSize;  // 65532
     static constexpr uint32_t kOwnsStream = 0x8000;   // options bit 15
 
     enum Compression { kNone = 0, kFrame = 1, kBlock = 2 };
@@ -35,7 +36,8 @@ public:
     ZCBuffer(const ZCBuffer&) = delete;
     ZCBuffer& operator=(const ZCBuffer&) = delete;
 
-    // False when one of the three 64 KiB buffers could not be allocated.
+    // False when one of the three 64 KiB buffers could not be allocated;
+    // every operation of such a buffer then fails with -96.
     bool valid() const;
 
     ZCStream* stream() const;
@@ -43,8 +45,10 @@ public:
 
     // Bit 0 empties the read side, bit 1 the write side.
     void reset(int which);
-    // Keeps the low two bits.
-    void set_compression(int mode);
+    // Keeps the low two bits. The value 3 (also 7, -1, ...) would make blocks
+    // that every reader rejects: it is refused with -1 and the previous mode
+    // stays; otherwise 0.
+    int set_compression(int mode);
     int compression() const;
     // Bits 16-17 of the options.
     void set_protocol_mode(int mode);
@@ -126,6 +130,40 @@ public:
     int unpack_value(TypedValue& value);
 
 private:
+    // Sends the pending block (without end-of-message) when fewer than `n`
+    // bytes are left before the write limit.
+    int ensure_space(size_t n) {
+        if (static_cast<size_t>(wlimit_ - wpos_) >= n) return 0;
+        return send_block(false);
+    }
+    // Writes `width` bytes of `v`, most significant first, at the write
+    // position; the caller made room.
+    void put_be(uint64_t v, size_t width);
+    int write_fixed(uint64_t v, size_t width);
+    int read_fixed(uint64_t& v, size_t width);
+    // A MessagePack head: `first`, then `width` bytes of `v`. The two parts
+    // may land in different blocks.
+    int pack_head(uint8_t first, uint64_t v, size_t width);
+    int pack_length_head(int kind, uint64_t n);
+    int next_byte(uint8_t& b);
+    // The forms after an already-read first byte `b`; -1 when `b` is not one
+    // of them (unpack_int_after returns `b` itself).
+    int unpack_count(uint8_t fix, uint8_t b16, uint8_t b32, int64_t& count);
+    int unpack_ext_after(uint8_t b, uint32_t& length, int8_t& type);
+    int unpack_int_after(uint8_t b, int64_t& value);
+    int unpack_string_after(uint8_t b, uint32_t& length);
+    int unpack_value_from(uint8_t b, TypedValue& value);
+    int unpack_scalar_or_head(uint8_t b, TypedValue& value);
+    int unpack_bytes_value(uint32_t length, size_t extra, TypedValue& value);
+    // `length` bytes from the message into a malloc block of length + extra
+    // bytes, grown as the bytes arrive.
+    int read_owned(size_t length, size_t extra, uint8_t*& out);
+    // The payload compressed by mode `c` into the scratch buffer: out_len is
+    // the compressed length, or 0 when the block goes uncompressed.
+    int compress_payload(int c, size_t n, size_t& out_len);
+    int read_block_body(const uint8_t* header);
+    int decompress_frame(size_t len);
+
     ZCStream* stream_ = nullptr;
     int compression_ = 0;
     uint32_t options_ = 0;
