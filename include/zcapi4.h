@@ -199,11 +199,55 @@ ZC_API int zc2_get_system_time(ZCClient *client, int *time);
 /* ======================================================================== */
 /* Values                                                                   */
 /* ======================================================================== */
+/* Releases a TypedValue and its bytes. Does nothing for null or for a record
+ * with VALUE_FLAG_ARENA (it belongs to its table). Records from elsewhere are
+ * malloc blocks; for types above VALUE_DATETIME a non-null payload pointer is
+ * released as well. Returns nothing. */
+ZC_API void zc2_free_value(TypedValue *value);
+
 /* @@values@@ */
 
 /* ======================================================================== */
 /* Time, sleep and tokens                                                   */
 /* ======================================================================== */
+/* Local calendar fields (year, month 1-12, day, hour, minute, second; out of
+ * range fields are normalised) taken as standard time, without daylight
+ * saving. Returns seconds since 1970-01-01 00:00 UTC, or -1 when the date
+ * (after normalising) lies before 1969 or after 3000 or its time does not
+ * fit in an int. */
+ZC_API int zc2_encode_time(int year, int month, int day, int hour, int minute, int second);
+
+/* Breaks a time down in local time (daylight saving applied) into year,
+ * month 1-12, day, hour, minute, second. Null pointers are skipped one by
+ * one; when the time cannot be broken down nothing is written. Thread-safe.
+ * Returns nothing. */
+ZC_API void zc2_decode_time(int time, int *year, int *month, int *day, int *hour, int *minute,
+                            int *second);
+
+/* Suspends the calling thread for milliseconds + 1 (a negative count counts
+ * as 0, so every call yields for at least 1 ms). Returns nothing. */
+ZC_API void zc2_sleep(int milliseconds);
+
+/* Token of 1..4092 bytes of data: AES-128-CBC under the library's key, then
+ * Base64. Returns a new zero-terminated text (its length in *out_length), or
+ * null when a pointer is null, the length is outside 1..4092 or memory runs
+ * out. Release the text with zc2_free_text (it is a malloc block, so free()
+ * works too). Safe to call from several threads at once. */
+ZC_API char *zc2_token_encode(int *out_length, const void *data, int length);
+
+/* Text of a token of 4..4096 characters (a multiple of 4). Returns a new
+ * zero-terminated text, which ends at the first zero byte of the decrypted
+ * data (a text shorter than 16 bytes comes back with its fill bytes, each
+ * holding the fill count), its length in *out_length; null when a pointer is
+ * null, the length is not acceptable or memory runs out. A wrong token gives
+ * arbitrary bytes, not an error. Release with zc2_free_text (or free()).
+ * Safe to call from several threads at once. */
+ZC_API char *zc2_token_decode(int *out_length, const char *token, int length);
+
+/* Releases a text returned by zc2_token_encode or zc2_token_decode; null is
+ * ignored. Returns nothing. */
+ZC_API void zc2_free_text(char *text);
+
 /* @@util@@ */
 
 #ifdef __cplusplus

@@ -18,6 +18,31 @@ static int failures = 0;
 int main(void) {
     CHECK(ZC_OK == 0);
     CHECK(ZC_ERR_COMM == -97);
+    {
+        /* Time helpers (the test runs with TZ=UTC). */
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        CHECK(zc2_encode_time(1970, 1, 2, 0, 0, 0) == 86400);
+        zc2_decode_time(86400 + 3661, &y, &mo, &d, &h, &mi, &s);
+        CHECK(y == 1970 && mo == 1 && d == 2 && h == 1 && mi == 1 && s == 1);
+        CHECK(zc2_encode_time(1900, 1, 1, 0, 0, 0) == -1);
+        zc2_sleep(0);
+    }
+    {
+        /* Token round trip; returned texts are released with zc2_free_text. */
+        const char secret[] = "operator password 42";
+        int token_len = 0, text_len = 0;
+        char *token = zc2_token_encode(&token_len, secret, (int)strlen(secret));
+        CHECK(token != NULL && token_len == 44 && strlen(token) == 44);
+        if (token) {
+            char *text = zc2_token_decode(&text_len, token, token_len);
+            CHECK(text != NULL && text_len == (int)strlen(secret) && strcmp(text, secret) == 0);
+            zc2_free_text(text);
+        }
+        zc2_free_text(token);
+        CHECK(zc2_token_encode(&token_len, secret, 0) == NULL);
+        zc2_free_text(NULL);
+    }
+    zc2_free_value(NULL);
     /* @@calls@@ */
     if (failures == 0) printf("c program: all checks passed\n");
     return failures == 0 ? 0 : 1;
