@@ -1,0 +1,51 @@
+// zccli: a command-line client of zelvaCore built on the public interface
+// only. Subcommands plug in through the table in zccli_commands.cpp, one
+// file each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zcapi4.h"
+
+namespace zccli {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;         // required
+    int timeout = 5;      // I/O timeout in seconds
+    std::string user = "sis";
+    std::string password;  // empty: log in without a password
+    std::string gateway;   // "", "iso" or "wall"
+    bool compress = false;
+};
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the server or the connection failed
+constexpr int kExitUsage = 2;
+
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    // Runs against a connected client; returns an exit code.
+    int (*run)(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+};
+
+// Null when there is no such subcommand.
+const Subcommand* find_subcommand(const std::string& name);
+const std::vector<Subcommand>& subcommands();
+
+// The zc2_init option bits for these options (kept in this one place).
+int connect_options(const Options& options);
+// Connects and logs in; null after printing why.
+ZCClient* connect(const Options& options);
+
+// Prints "zccli: <what> failed: <code> (<explanation>)" on stderr.
+void report_failure(const char* what, int code);
+// One line on what a result code means.
+const char* explain(int code);
+
+int info(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+
+}  // namespace zccli
