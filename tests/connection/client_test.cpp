@@ -16,7 +16,7 @@ namespace {
 
 const Bytes kMagic = words({0x10203040});
 
-TEST(ClientInit, RefusesNullHostAndLowPortWithExactTexts) {
+TEST(ConnClientInit, RefusesNullHostAndLowPortWithExactTexts) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(zc2_init(0x400, nullptr, 5000, 1, nullptr, nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "host invalid.\n");
@@ -25,7 +25,7 @@ TEST(ClientInit, RefusesNullHostAndLowPortWithExactTexts) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "invalid port: 80\n");
 }
 
-TEST(ClientInit, FailedOpenGivesNull) {
+TEST(ConnClientInit, FailedOpenGivesNull) {
     ScriptedPeer peer({[](PeerConn& p) {
         p.send(block(greeting(0x50001)));
         p.recv_block();
@@ -36,7 +36,7 @@ TEST(ClientInit, FailedOpenGivesNull) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "login failed, error 5\n");
 }
 
-TEST(ClientNull, EveryExportAcceptsNull) {
+TEST(ConnClientNull, EveryExportAcceptsNull) {
     char buf[16];
     int t = 0;
     zc2_close(nullptr);
@@ -53,7 +53,7 @@ TEST(ClientNull, EveryExportAcceptsNull) {
 
 // A client logged in to a scripted normal server; the second script (if
 // any) serves a reconnect.
-class ClientTest : public ::testing::Test {
+class ConnClientTest : public ::testing::Test {
 protected:
     void start(std::vector<ScriptedPeer::Script> scripts, int options = 0x400) {
         peer = std::make_unique<ScriptedPeer>(std::move(scripts));
@@ -68,7 +68,7 @@ protected:
     ZCClient* client = nullptr;
 };
 
-TEST_F(ClientTest, HostPortVersionAndFormats) {
+TEST_F(ConnClientTest, HostPortVersionAndFormats) {
     start({[](PeerConn& p) {
         serve_login(p, 0x40001, false);
         p.wait_eof();
@@ -91,7 +91,7 @@ TEST_F(ClientTest, HostPortVersionAndFormats) {
     EXPECT_TRUE(client->servers.empty());
 }
 
-TEST_F(ClientTest, VersionWithoutGreetingIs0x30000) {
+TEST_F(ConnClientTest, VersionWithoutGreetingIs0x30000) {
     start({[](PeerConn& p) {
               p.recv(1);
               p.send({0x00});
@@ -103,7 +103,7 @@ TEST_F(ClientTest, VersionWithoutGreetingIs0x30000) {
     EXPECT_EQ(client->options, 0x1);
 }
 
-TEST_F(ClientTest, StatusNoticesAGonePeerAndTryConnectReopens) {
+TEST_F(ConnClientTest, StatusNoticesAGonePeerAndTryConnectReopens) {
     start({[](PeerConn& p) { serve_login(p); },  // then closes
            [](PeerConn& p) {
                serve_login(p, 0x40001);
@@ -145,7 +145,7 @@ struct TimeCase {
     uint32_t kind_word;
 };
 
-TEST(SystemTime, NormalServerForms) {
+TEST(ConnSystemTime, NormalServerForms) {
     const TimeCase cases[] = {
         {"0x30200 and above", 0x30200, words({0x10203040, 0, 1, 0, 1700000000, 0x10203040}), 0,
          1700000000, 0x44000000},
@@ -179,7 +179,7 @@ TEST(SystemTime, NormalServerForms) {
 
 // Bytes 30 and 31 are the marker (1 bits), the rest 0: the time is 3 plus
 // the seconds the read took.
-TEST(SystemTime, WallGatewayFormReadsAcknowledgedBits) {
+TEST(ConnSystemTime, WallGatewayFormReadsAcknowledgedBits) {
     for (bool bad : {false, true}) {
         Bytes request, acks;
         ScriptedPeer peer({[&](PeerConn& p) {
@@ -219,7 +219,7 @@ TEST(SystemTime, WallGatewayFormReadsAcknowledgedBits) {
     }
 }
 
-TEST(SystemTime, IsoGatewayFormAcceptsOnlyZeroBytes) {
+TEST(ConnSystemTime, IsoGatewayFormAcceptsOnlyZeroBytes) {
     ScriptedPeer peer({[&](PeerConn& p) {
         p.send(p.recv(1));
         p.recv_block();

@@ -36,7 +36,7 @@ public:
     int is_closed() override { return 0; }
 };
 
-TEST(RequestHead, IdSelectsTheDatabaseNumber) {
+TEST(ConnRequestHead, IdSelectsTheDatabaseNumber) {
     RecordingStream out;
     ZCBuffer buffer(&out, 0);
     ZCRequestHead h;
@@ -55,7 +55,7 @@ TEST(RequestHead, IdSelectsTheDatabaseNumber) {
     EXPECT_EQ(out.written, block(payload));
 }
 
-TEST(RequestHead, NameLookupMinusOneIsFFFF) {
+TEST(ConnRequestHead, NameLookupMinusOneIsFFFF) {
     RecordingStream out;
     ZCBuffer buffer(&out, 0);
     ZCRequestHead h;
@@ -89,7 +89,7 @@ const HeadCase kHeadCases[] = {
     {"short head", words({0x10203040, 0}), 3, -97},
 };
 
-TEST(ReplyHead, Cases) {
+TEST(ConnReplyHead, Cases) {
     for (const HeadCase& hc : kHeadCases) {
         Bytes wire = block(hc.reply);
         ZCBuffer buffer(new ZCByteStream(wire.data(), wire.size()), ZCBuffer::kOwnsStream);
@@ -97,7 +97,7 @@ TEST(ReplyHead, Cases) {
     }
 }
 
-TEST(ReplyHead, CountIsHandedBackUnsigned) {
+TEST(ConnReplyHead, CountIsHandedBackUnsigned) {
     Bytes wire = block(words({0x10203040, 0, 0xFFFFFFFE}));
     ZCBuffer buffer(new ZCByteStream(wire.data(), wire.size()), ZCBuffer::kOwnsStream);
     uint32_t count = 0;
@@ -105,7 +105,7 @@ TEST(ReplyHead, CountIsHandedBackUnsigned) {
     EXPECT_EQ(count, 0xFFFFFFFEu);
 }
 
-TEST(ReplyEnd, OnlyTheMagicEnds) {
+TEST(ConnReplyEnd, OnlyTheMagicEnds) {
     for (uint32_t w : {0x10203040u, 0x40302010u, 0u}) {
         Bytes wire = block(words({w}));
         ZCBuffer buffer(new ZCByteStream(wire.data(), wire.size()), ZCBuffer::kOwnsStream);
@@ -145,7 +145,7 @@ struct PolicyCase {
     const char* message;
 };
 
-TEST(CommandPolicy, EveryFailureBreaksTheConnection) {
+TEST(ConnCommandPolicy, EveryFailureBreaksTheConnection) {
     const Bytes items = words({7, 8, 9});
     const PolicyCase cases[] = {
         {"ok", concat({words({0x10203040, 0, 3}), items, words({0x10203040})}), 0, ""},
@@ -185,7 +185,7 @@ TEST(CommandPolicy, EveryFailureBreaksTheConnection) {
     }
 }
 
-TEST(CommandPolicy, NotReadyIsMinus98WithoutTraffic) {
+TEST(ConnCommandPolicy, NotReadyIsMinus98WithoutTraffic) {
     Bytes late;
     ScriptedPeer peer({[&](PeerConn& p) {
         serve_login(p);
@@ -202,7 +202,7 @@ TEST(CommandPolicy, NotReadyIsMinus98WithoutTraffic) {
     EXPECT_EQ(none.begin(), -98);
 }
 
-TEST(CommandPolicy, FailedSendIsMinus97AndBreaks) {
+TEST(ConnCommandPolicy, FailedSendIsMinus97AndBreaks) {
     ScriptedPeer peer({[&](PeerConn& p) { serve_login(p); }});
     auto c = ZCConnection::create("127.0.0.1", 0x400, peer.port(), 1, "sis", "x");
     ASSERT_EQ(c->open(), 0);

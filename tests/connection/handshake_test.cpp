@@ -70,7 +70,7 @@ TEST(ConnectStep, TraceOptionPrintsTheExactLine) {
     }
 }
 
-TEST(Handshake, ForcedIsoExchangesZeroWithoutWaitingForAGreeting) {
+TEST(ConnHandshake, ForcedIsoExchangesZeroWithoutWaitingForAGreeting) {
     Bytes got;
     ScriptedPeer peer({[&](PeerConn& p) {
         got = p.recv(1);
@@ -91,7 +91,7 @@ TEST(Handshake, ForcedIsoExchangesZeroWithoutWaitingForAGreeting) {
     EXPECT_EQ(got, Bytes{0x00});
 }
 
-TEST(Handshake, SilentServerIsReconnectedAndTreatedAsIso) {
+TEST(ConnHandshake, SilentServerIsReconnectedAndTreatedAsIso) {
     Bytes first_late, second;
     ScriptedPeer peer({[&](PeerConn& p) {
                            p.wait_eof();  // says nothing; the client gives up
@@ -118,7 +118,7 @@ TEST(Handshake, SilentServerIsReconnectedAndTreatedAsIso) {
     EXPECT_EQ(second, Bytes{0x00});
 }
 
-TEST(Handshake, IsoWithWrongEchoFails) {
+TEST(ConnHandshake, IsoWithWrongEchoFails) {
     ScriptedPeer peer({[&](PeerConn& p) {
         p.recv(1);
         p.send({0x05});
@@ -129,7 +129,7 @@ TEST(Handshake, IsoWithWrongEchoFails) {
     EXPECT_EQ(c->state, -1);
 }
 
-TEST(Handshake, WallFirstExchange) {
+TEST(ConnHandshake, WallFirstExchange) {
     Bytes got;
     ScriptedPeer peer({[&](PeerConn& p) {
         p.send({0x07});
@@ -148,7 +148,7 @@ TEST(Handshake, WallFirstExchange) {
     EXPECT_EQ(got, Bytes{0xFF});
 }
 
-TEST(Handshake, WallSecondExchangeOnAFreshSocket) {
+TEST(ConnHandshake, WallSecondExchangeOnAFreshSocket) {
     Bytes first, second;
     ScriptedPeer peer({[&](PeerConn& p) {
                            p.send({0x07});
@@ -173,7 +173,7 @@ TEST(Handshake, WallSecondExchangeOnAFreshSocket) {
     EXPECT_EQ(second, Bytes{0x01});
 }
 
-TEST(Handshake, WallSecondExchangeFailureIsMinus1) {
+TEST(ConnHandshake, WallSecondExchangeFailureIsMinus1) {
     ScriptedPeer peer({[&](PeerConn& p) {
                            p.send({0x07});
                            p.recv(1);
@@ -191,7 +191,7 @@ TEST(Handshake, WallSecondExchangeFailureIsMinus1) {
     EXPECT_EQ(c->state, -1);
 }
 
-TEST(Handshake, BadFirstBlockEndsTheHandshakeWithoutLogin) {
+TEST(ConnHandshake, BadFirstBlockEndsTheHandshakeWithoutLogin) {
     ScriptedPeer peer({[&](PeerConn& p) {
         p.send(block(greeting(0x50001), 1, 3));  // compression byte 3
         p.wait_eof();
@@ -204,7 +204,7 @@ TEST(Handshake, BadFirstBlockEndsTheHandshakeWithoutLogin) {
 }
 
 // A reconnect after a `wall` session forgets bit 0x2 and finds out again.
-TEST(Handshake, ReconnectForgetsAnEarlierWallResult) {
+TEST(ConnHandshake, ReconnectForgetsAnEarlierWallResult) {
     ScriptedPeer peer({[&](PeerConn& p) {
                            p.send({0x07});
                            p.send(p.recv(1));

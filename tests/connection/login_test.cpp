@@ -39,13 +39,14 @@ Bytes expected_record(const std::string& user, const std::string& password, cons
 }
 
 struct RecordCase {
+    const char* name;
     const char* user;
     const char* password;
 };
 
-class LoginRecordTest : public ::testing::TestWithParam<RecordCase> {};
+class ConnLoginRecordTest : public ::testing::TestWithParam<RecordCase> {};
 
-TEST_P(LoginRecordTest, MatchesIndependentLayout) {
+TEST_P(ConnLoginRecordTest, MatchesIndependentLayout) {
     const RecordCase& rc = GetParam();
     Bytes challenge = challenge_of(9);
     uint8_t record[100];
@@ -53,13 +54,15 @@ TEST_P(LoginRecordTest, MatchesIndependentLayout) {
     EXPECT_EQ(Bytes(record, record + 100), expected_record(rc.user, rc.password, challenge));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoginRecordTest,
-                         ::testing::Values(RecordCase{"sis", "deveruzer"},
-                                           RecordCase{"abcdefghijklmnopqrst", "pw"},  // 20 chars
-                                           RecordCase{"exactly16chars!!", "x"},
-                                           RecordCase{"guest", ""}, RecordCase{"", "p"}));
+INSTANTIATE_TEST_SUITE_P(Conn, ConnLoginRecordTest,
+                         ::testing::Values(RecordCase{"Default", "sis", "deveruzer"},
+                                           RecordCase{"User20", "abcdefghijklmnopqrst", "pw"},
+                                           RecordCase{"User16", "exactly16chars!!", "x"},
+                                           RecordCase{"EmptyPassword", "guest", ""},
+                                           RecordCase{"EmptyUser", "", "p"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoginRecord, EmptyPasswordSendsLengthZeroAndZeroAnswer) {
+TEST(ConnLoginRecord, EmptyPasswordSendsLengthZeroAndZeroAnswer) {
     Bytes challenge = challenge_of(3);
     uint8_t record[100];
     std::memset(record, 0x55, sizeof record);
@@ -69,7 +72,7 @@ TEST(LoginRecord, EmptyPasswordSendsLengthZeroAndZeroAnswer) {
     EXPECT_EQ(Bytes(record + 62, record + 82), Bytes(20, 0));
 }
 
-TEST(LoginRecord, LongUserIsCutTo16BytesWithoutTerminator) {
+TEST(ConnLoginRecord, LongUserIsCutTo16BytesWithoutTerminator) {
     Bytes challenge = challenge_of(3);
     uint8_t record[100];
     ASSERT_TRUE(zc_build_login_record("abcdefghijklmnopqrst", "pw", challenge.data(), record));
@@ -78,7 +81,7 @@ TEST(LoginRecord, LongUserIsCutTo16BytesWithoutTerminator) {
     EXPECT_EQ(record[61], 20);
 }
 
-TEST(Greeting, FieldsAndHsSearchedAsText) {
+TEST(ConnGreeting, FieldsAndHsSearchedAsText) {
     Bytes g = greeting(0x40001, true, true);
     ZCGreeting p = zc_parse_greeting(g.data());
     EXPECT_TRUE(p.hs);
@@ -94,7 +97,7 @@ TEST(Greeting, FieldsAndHsSearchedAsText) {
     EXPECT_FALSE(zc_parse_greeting(greeting(0x40001, false, false).data()).banner_matched);
 }
 
-TEST(ProtocolLevel, Thresholds) {
+TEST(ConnProtocolLevel, Thresholds) {
     struct {
         bool banner;
         uint32_t version;
@@ -111,15 +114,16 @@ TEST(ProtocolLevel, Thresholds) {
 // --- over a scripted server ---
 
 struct GreetingCase {
+    const char* name;
     uint32_t version;
     bool banner;
     bool hs;
     int level;
 };
 
-class GreetingOverWire : public ::testing::TestWithParam<GreetingCase> {};
+class ConnGreetingOverWire : public ::testing::TestWithParam<GreetingCase> {};
 
-TEST_P(GreetingOverWire, SetsVersionLevelAndTimeWidth) {
+TEST_P(ConnGreetingOverWire, SetsVersionLevelAndTimeWidth) {
     const GreetingCase gc = GetParam();
     Bytes login;
     ScriptedPeer peer({[&](PeerConn& p) {
@@ -146,13 +150,14 @@ TEST_P(GreetingOverWire, SetsVersionLevelAndTimeWidth) {
     EXPECT_EQ(login, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GreetingOverWire,
-                         ::testing::Values(GreetingCase{0x40001, true, true, 1},
-                                           GreetingCase{0x50001, true, false, 2},
-                                           GreetingCase{0x50001, false, true, 0},
-                                           GreetingCase{0x30200, true, false, 0}));
+INSTANTIATE_TEST_SUITE_P(Conn, ConnGreetingOverWire,
+                         ::testing::Values(GreetingCase{"Level1", 0x40001, true, true, 1},
+                                           GreetingCase{"Level2NoHs", 0x50001, true, false, 2},
+                                           GreetingCase{"NoBanner", 0x50001, false, true, 0},
+                                           GreetingCase{"Old", 0x30200, true, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TimeWidthAtCreation, Options) {
+TEST(ConnTimeWidthAtCreation, Options) {
     struct {
         uint32_t options;
         bool as_double;
@@ -168,7 +173,7 @@ TEST(TimeWidthAtCreation, Options) {
     }
 }
 
-TEST(LoginOverWire, RefusedLoginReturnsServerCodeAndPrints) {
+TEST(ConnLoginOverWire, RefusedLoginReturnsServerCodeAndPrints) {
     ScriptedPeer peer({[&](PeerConn& p) {
         p.send(block(greeting(0x50001)));
         p.recv_block();
@@ -190,7 +195,7 @@ struct PhaseCase {
     std::string message;
 };
 
-TEST(LoginOverWire, PhaseFailuresGiveMinus97AndTheirLines) {
+TEST(ConnLoginOverWire, PhaseFailuresGiveMinus97AndTheirLines) {
     const PhaseCase cases[] = {
         {"greeting of 99 bytes",
          [](PeerConn& p) {
