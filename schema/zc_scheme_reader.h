@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "connection/zc_command_frame.h"
 #include "schema/zc_scheme.h"
 
 class ZCBuffer;
@@ -35,7 +36,7 @@ struct ZCSchemeReplyHead {
 };
 
 struct ZCSchemeReader {
-    static constexpr uint32_t kMagic = 0x10203040;
+    static constexpr uint32_t kMagic = kZCMagic;  // head and end of the reply
     static constexpr int32_t kMaxClasses = 1024;
     static constexpr int32_t kMaxFieldsPerClass = 1024;
 
