@@ -18,7 +18,9 @@
 
 class ZCStream;
 
-class ZCBuffer {
+// A struct, matching the opaque `struct ZCBuffer` of the public C header
+// (forward-declare it as `struct ZCBuffer;`).
+struct ZCBuffer {
 public:
     static constexpr size_t kCapacity = 65536;        // each of the three buffers
     static constexpr size_t kHeaderSize = 4;          // block header
