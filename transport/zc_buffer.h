@@ -43,6 +43,8 @@ public:
     bool valid() const;
 
     ZCStream* stream() const;
+    // Rebinds the buffer; the previous stream is not deleted, and with
+    // kOwnsStream set the new one will be.
     void set_stream(ZCStream* stream);
 
     // Bit 0 empties the read side, bit 1 the write side.
@@ -58,15 +60,23 @@ public:
     uint32_t options() const;
 
     // --- blocks ---
+    // Sends what is pending as one block (compressed when that is strictly
+    // smaller); nothing pending writes nothing. Flushes the stream after an
+    // end-of-message block.
     int send_block(bool end_of_message);
     // Ends the message: send_block(true).
     int end_message();
+    // Copies into the write buffer; a full block is sent only when more bytes
+    // follow, so the block that ends a message always carries the flag.
     int write_bytes(const void* data, size_t length);
     int read_bytes(void* buffer, size_t length);
     int read_block();
     size_t available() const;
-    // First read of a connection: 1 byte -> out = that byte (gateway);
-    // a 4-byte block header -> reads the block, out = 1. Else -1.
+    // First read of a connection, one read_some of up to 4 bytes: 1 byte ->
+    // 0 with out = that byte (gateway); a block header -> reads the block,
+    // 0 with out = 1 (a header that arrives as 2 or 3 bytes is completed with
+    // read_exact). Anything else -1. Needs a stream whose read_some returns
+    // the count (a ZCByteStream's returns 0, so it always fails there).
     int read_first(int& out);
     int read_raw_byte(uint8_t& out);
     // For each byte: read one raw byte, answer one raw zero byte.
@@ -127,8 +137,11 @@ public:
     int unpack_string_into(char* buffer, size_t capacity);
     // malloc'ed, zero-terminated; c0 gives an allocated empty text.
     int unpack_string(char*& text, size_t& length);
-    // Fills `value`; strings and binary land in malloc blocks owned by the
-    // caller (release with zc2_free_value's rules).
+    // Fills `value` (zeroed first). Strings (type 9, zero-terminated) and
+    // binary/extensions (type 10; null when empty) land in malloc blocks that
+    // the caller frees. Lengths beyond INT32_MAX are refused with -1; a length
+    // the data does not back fails with the block reader's code, having
+    // reserved no more than about twice the bytes that arrived.
     int unpack_value(TypedValue& value);
 
 private:
