@@ -22,7 +22,8 @@
 
 #include <cstdint>
 
-class ZCBuffer;
+#include "transport/zc_buffer.h"
+
 class ZCConnection;
 
 constexpr uint32_t kZCMagic = 0x10203040;
