@@ -43,6 +43,18 @@ int main(void) {
         zc2_free_text(NULL);
     }
     zc2_free_value(NULL);
+    {
+        /* Client handle: refused arguments give null, null handles are safe. */
+        char host[16];
+        int t = 0;
+        CHECK(zc2_init(0x400, "127.0.0.1", 80, 1, NULL, NULL, NULL, 0) == NULL);
+        CHECK(zc2_version(NULL) == 0);
+        CHECK(zc2_status(NULL) == -1);
+        CHECK(zc2_get_host(NULL, host, (int)sizeof host) == -1);
+        CHECK(zc2_get_stream(NULL) == NULL);
+        CHECK(zc2_get_system_time(NULL, &t) == -1);
+        zc2_close(NULL);
+    }
     /* @@calls@@ */
     if (failures == 0) printf("c program: all checks passed\n");
     return failures == 0 ? 0 : 1;
