@@ -1,0 +1,36 @@
+#include "zccli_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zccli {
+
+std::string format_value(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char text[64];
+    std::to_chars_result r;
+    float f = static_cast<float>(v);
+    if (std::isfinite(f) && static_cast<double>(f) == v) r = std::to_chars(text, text + sizeof text, f);
+    else r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+}
+
+std::string format_status(int status) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(status) & 0xFFFF);
+    return text;
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace zccli
