@@ -42,6 +42,7 @@ StoreOutcome int_into_variant(ZCCellOut out, int64_t v, int kind) {
     const uint8_t tag = static_cast<uint8_t>(kind);
     const size_t w = value_width(kind);
     uint8_t b[8];
+    if (w > sizeof b) return StoreOutcome::Unchanged;
     put_be(b, static_cast<uint64_t>(kind == VALUE_BOOL ? (v & 1) : v), w);
     return assign(*out.var, {&tag, 1}, {b, w});
 }
