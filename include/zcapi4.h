@@ -48,6 +48,11 @@
 /* ------------------------------------------------------------------------ */
 typedef struct ZCBuffer ZCBuffer;
 typedef struct ZCClient ZCClient;
+/* A schema object (server entry, database, node, point, id-name pair) or a
+ * query (zc2_new_query_*): the same handle for the zc2_object_* accessors. */
+typedef struct ZCObject ZCObject;
+/* An ordered list of point names, upper-cased as they are added. */
+typedef struct ZCGroup ZCGroup;
 
 /* ------------------------------------------------------------------------ */
 /* Typed values of the table protocol                                       */
@@ -195,6 +200,131 @@ ZC_API int zc2_get_time_width(ZCClient *client);
 ZC_API int zc2_get_system_time(ZCClient *client, int *time);
 
 /* @@client@@ */
+
+/* ======================================================================== */
+/* Groups                                                                   */
+/* ======================================================================== */
+/* A new empty group, or null when memory runs out. Release with
+ * zc2_free_group. */
+ZC_API ZCGroup *zc2_new_group(void);
+
+/* Appends `name` upper-cased (a-z become A-Z, other bytes stay; duplicates
+ * are kept). Null group or name: nothing happens. Returns nothing. */
+ZC_API void zc2_add_group_point(ZCGroup *group, const char *name);
+
+/* The number of names in the group; 0 for null. */
+ZC_API int zc2_group_size(ZCGroup *group);
+
+/* Frees the group and its names; null is ignored. Returns nothing. */
+ZC_API void zc2_free_group(ZCGroup *group);
+
+/* @@groups@@ */
+
+/* ======================================================================== */
+/* Schema objects and queries                                               */
+/* ======================================================================== */
+/*
+ * Every object these calls hand out is an independent copy that the caller
+ * owns: single objects are released with zc2_free_object, arrays returned
+ * through an out-argument (a malloc block of pointers, null when empty) with
+ * zc2_free_list. Results: 0 (or a count where stated); -10 a name or object
+ * that cannot be resolved, or an error reply; -11 no object tree; -96 out of
+ * memory; -97 a failed exchange or malformed reply (the connection is then
+ * broken); -98 no usable connection (nothing was sent); -1 a null or invalid
+ * argument.
+ */
+
+/* The databases of the cluster, copied from the primary connection's tree in
+ * id order: *count and *objects (untouched when there are none). 0, -11,
+ * -98. */
+ZC_API int zc2_get_database(ZCClient *client, int *count, ZCObject ***objects);
+
+/* The children of the database or node `name` ("DB" or "DB.NODE") as the
+ * server lists them. *count := 0 and *objects := null first. 0, -10, -96,
+ * -97, -98. */
+ZC_API int zc2_get_child(ZCClient *client, const char *name, int *count, ZCObject ***objects);
+
+/* Like zc2_get_child, but each child as an id-name pair (fields "ID" and
+ * "PN" only). 0, -10, -96, -97, -98. */
+ZC_API int zc2_get_child_idname(ZCClient *client, const char *name, int *count,
+                                ZCObject ***objects);
+
+/* The objects of `count` ids (routed by ids[0]) into objects[i] (null where
+ * the server refused, with its code in errors[i]; 0 where read). 0, -10,
+ * -97 (every objects[i] then null), -98; -1 for a negative count. */
+ZC_API int zc2_get_object_byid(ZCClient *client, int count, const int *ids, ZCObject **objects,
+                               int *errors);
+
+/* The same for the names of a group (routed by the first name), arrays of
+ * zc2_group_size entries. 0, -10, -97, -98. */
+ZC_API int zc2_get_object_byname(ZCClient *client, ZCGroup *names, ZCObject **objects,
+                                 int *errors);
+
+/* The ids of the names of a group into ids[] (-1 until read). 0, -10, -97,
+ * -98. */
+ZC_API int zc2_get_id_byname(ZCClient *client, ZCGroup *names, int *ids);
+
+/* The object's kind (1 database, 16 node, 32 + point type for points) as a
+ * signed 8-bit value; -1 for null or a query. */
+ZC_API int zc2_get_object_type(ZCObject *object);
+
+/* A new local object of class `kind` (kind AND 0xFF) of the primary
+ * connection's scheme, named `name` upper-cased; nothing is sent. Null when
+ * there is no scheme or no such class. */
+ZC_API ZCObject *zc2_new_object(ZCClient *client, const char *name, int kind);
+
+/* Sends `count` objects to the server under the parent `name` ("DB" or
+ * "DB.NODE" for nodes and points; for databases a database of the target
+ * server): type 0 to 4 send commands 110, 120 (update), 130 (insert), 140
+ * (delete, by name) and 150. Databases and nodes are updated in the
+ * connection's tree as well.
+ * Each object's "ND" becomes the parent's id and its record is replaced by
+ * the server's version; errors[i] gets 0 or the server's code. Returns the
+ * number of accepted objects; 0 for count <= 0; -10 unknown parent or type;
+ * -11 no tree; -97; -98; -1 for a null or query object. */
+ZC_API int zc2_modify_object(ZCClient *client, int type, const char *name, int count,
+                             ZCObject **objects, int *errors);
+
+/* Copies every field but "PN" from source to target through their text
+ * forms. 0; 1 when the kinds differ (nothing copied); -1 for null or a
+ * query. */
+ZC_API int zc2_object_copy(ZCObject *source, ZCObject *target);
+
+/* The field `code` as double / int (0 for a missing field); -1.0 / -1 for a
+ * null object. */
+ZC_API double zc2_object_get_double(ZCObject *object, const char *code);
+ZC_API int zc2_object_get_int(ZCObject *object, const char *code);
+
+/* The field's text into buffer (at most length - 1 bytes, zero-terminated;
+ * buffer[0] := 0 first). 0; -1 for a null object or a missing field (and
+ * for a null buffer or length < 1, nothing written). */
+ZC_API int zc2_object_get_string(ZCObject *object, const char *code, char *buffer, int length);
+
+/* Field setters; a null object or a missing field is ignored. On a query
+ * each value keeps the setter's type, and zc2_object_set_int_mask gives an
+ * integer value a bit mask (-1: none). Return nothing. */
+ZC_API void zc2_object_set_byte(ZCObject *object, const char *code, int value);
+ZC_API void zc2_object_set_short(ZCObject *object, const char *code, int value);
+ZC_API void zc2_object_set_int(ZCObject *object, const char *code, int value);
+ZC_API void zc2_object_set_int_mask(ZCObject *object, const char *code, int value, int mask);
+ZC_API void zc2_object_set_double(ZCObject *object, const char *code, double value);
+ZC_API void zc2_object_set_string(ZCObject *object, const char *code, const char *text);
+
+/* Destroys an object or a query; null is ignored. Returns nothing. */
+ZC_API void zc2_free_object(ZCObject *object);
+
+/* A new query for a point by id (empty name), or by name (id -1; null for
+ * a null name or one longer than 259 characters). The client is not used.
+ * Release with zc2_free_object. */
+ZC_API ZCObject *zc2_new_query_byid(ZCClient *client, int point_id);
+ZC_API ZCObject *zc2_new_query_byname(ZCClient *client, const char *point_name);
+
+/* Destroys the non-null objects of an array handed out by these calls, then
+ * frees the array; nothing at all when count is 0 or objects is null (a
+ * negative count frees only the array). Returns nothing. */
+ZC_API void zc2_free_list(int count, ZCObject **objects);
+
+/* @@objects@@ */
 
 /* ======================================================================== */
 /* Values                                                                   */
