@@ -5,7 +5,8 @@
 // This layer only creates and finds entries; schema/ fills them (it owns the
 // scheme type, stored opaquely here like the connection's scheme reference).
 // Lock order: the registry lock is held only while the map is searched or
-// extended and is released before an entry's lock is taken.
+// extended and is released before an entry's lock is taken (the full order
+// is in schema/zc_scheme_registry.h).
 #pragma once
 
 #include <cstdint>

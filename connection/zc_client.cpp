@@ -8,21 +8,6 @@
 
 namespace {
 
-constexpr int kLowestPort = 1024;
-
-// Checks the address; prints the reason when it cannot be used.
-bool address_usable(const char* host, int port) {
-    if (host == nullptr) {
-        std::cerr << "host invalid." << std::endl;
-        return false;
-    }
-    if (port < kLowestPort) {
-        std::cerr << "invalid port: " << port << std::endl;
-        return false;
-    }
-    return true;
-}
-
 // The client's copy of the server list: addresses only, the entries that
 // name the primary connection's address marked primary.
 void copy_servers(ZCClient& client) {
@@ -36,12 +21,25 @@ void copy_servers(ZCClient& client) {
 
 }  // namespace
 
+bool zc_address_usable(const char* host, int port) {
+    constexpr int kLowestPort = 1024;
+    if (host == nullptr) {
+        std::cerr << "host invalid." << std::endl;
+        return false;
+    }
+    if (port < kLowestPort) {
+        std::cerr << "invalid port: " << port << std::endl;
+        return false;
+    }
+    return true;
+}
+
 // The address is checked before it is registered, so a null host never
 // reaches the registry.
 std::unique_ptr<ZCClient> zc_client_create(int options, const char* host, int port,
                                            int timeout, const char* user,
                                            const char* password) {
-    if (!address_usable(host, port)) return nullptr;
+    if (!zc_address_usable(host, port)) return nullptr;
     registry_entry(host, port);
     uint32_t opts = static_cast<uint32_t>(options) & ~ZC_OPT_WALL;
     auto primary = ZCConnection::create(host, opts, port, timeout, user, password);

@@ -29,6 +29,12 @@ struct ZCClient {
     ZCConnection* in_use() const { return routed ? current : primary.get(); }
 };
 
+// Checks a server address before a connection is made to it: a null host
+// prints "host invalid.", a port below 1024 "invalid port: N" (each a line
+// on the standard error stream). Used for the primary connection and for
+// every server list entry that routing opens.
+bool zc_address_usable(const char* host, int port);
+
 // zc2_init without the C shell: validates host and port (printing "host
 // invalid." / "invalid port: N"), registers the address, creates and opens
 // the primary connection and builds the client. Null on any failure.

@@ -7,18 +7,14 @@
 
 extern "C" {
 
-// The two trailing arguments are part of the interface and never read.
-ZC_API ZCClient* zc2_init(int options, const char* host, int port, int timeout, const char* user,
-                          const char* password, void* /*reserved*/, int /*reserved*/) {
-    try {
-        return zc_client_create(options, host, port, timeout, user, password).release();
-    } catch (...) {  // std::bad_alloc from a string or vector
-        return nullptr;
-    }
-}
+// zc2_init is in schema/zc_init_export.cpp: it wires the scheme layer in.
 
 ZC_API void zc2_close(ZCClient* client) {
-    delete client;  // entry connections first, then the primary connection
+    if (client == nullptr) return;
+    client->current = nullptr;
+    client->servers.clear();  // every entry's own connection first
+    client->primary.reset();
+    delete client;
 }
 
 ZC_API int zc2_status(ZCClient* client) {

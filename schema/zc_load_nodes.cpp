@@ -1,0 +1,67 @@
+// The nodes of one database.
+//   request: magic, 110, kind 0x25, database = (id >> 21) AND 0x7FF,
+//            by-name 0, count 1, item = the database id, magic
+//   reply:   12-byte head, per entry a marker byte and
+//              16: a node record (class kind 16), kept in the database
+//              17: a node record, read and dropped
+//             255: a 32-bit code, read and ignored
+//            then the end magic
+#include <memory>
+
+#include "schema/zc_loader_frame.h"
+#include "schema/zc_loaders.h"
+#include "schema/zc_node.h"
+#include "schema/zc_scheme.h"
+#include "schema/zc_shared_ref.h"
+#include "transport/zc_buffer.h"
+#include "zcapi4.h"
+
+namespace {
+
+constexpr uint8_t kNodesKind = 0x25;
+constexpr uint8_t kKeep = 16;
+constexpr uint8_t kDrop = 17;
+constexpr uint8_t kCode = 255;
+
+// One entry after its marker. 0 or -97.
+int read_entry(ZCConnection& connection, ZCObjectImpl& database, const ZCClass* cls,
+               uint8_t marker) {
+    ZCBuffer& buffer = connection.buffer;
+    if (marker == kCode) {
+        uint32_t ignored = 0;
+        return buffer.read_u32(ignored) == 0 ? 0 : ZC_ERR_COMM;
+    }
+    if ((marker != kKeep && marker != kDrop) || cls == nullptr) return ZC_ERR_COMM;
+    auto node = std::make_unique<ZCObjectImpl>(cls, "Object");
+    if (node->read_record(buffer, connection.server_version) != 0) return ZC_ERR_COMM;
+    if (marker == kKeep) {
+        database.remove_child(node->name());
+        database.add_child(node);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int load_nodes(ZCConnection& connection, int32_t database_id) {
+    auto root = shared_ref_as<ZCRoot>(connection.tree);
+    auto scheme = shared_ref_as<ZCScheme>(connection.scheme);
+    ZCObjectImpl* database = root ? root->find_child_by_id(database_id) : nullptr;
+    if (database == nullptr || !scheme) return ZC_ERR_NO_OBJECT;
+    ZCRequestHead head;
+    head.kind = kNodesKind;
+    head.database = static_cast<uint16_t>((database_id >> 21) & 0x7FF);
+    head.count = 1;
+    ZCBuffer& buffer = connection.buffer;
+    int32_t count = 0;
+    if (loader_send(buffer, head, {static_cast<uint32_t>(database_id)}) != 0 ||
+        loader_read_head(buffer, count) != 0)
+        return ZC_ERR_COMM;
+    const ZCClass* cls = scheme->class_of_kind(kKindNode);
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t marker = 0;
+        if (buffer.read_u8(marker) != 0 || read_entry(connection, *database, cls, marker) != 0)
+            return ZC_ERR_COMM;
+    }
+    return loader_read_end(buffer);
+}

@@ -1,0 +1,28 @@
+// The command frame as the scheme and tree loaders use it. Unlike the
+// commands that run through ZCCommand, the loaders read their reply heads
+// themselves, never mark the connection broken and print only their own
+// lines: a failure is just a code, and the scheme step decides the
+// connection's state.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "connection/zc_command_frame.h"
+
+class ZCBuffer;
+
+// Empties both sides of the buffer, writes the head, the 32-bit items and
+// the end magic, and sends the message. 0, or -97 when any of it failed.
+int loader_send(ZCBuffer& buffer, const ZCRequestHead& head, std::initializer_list<uint32_t> items);
+
+// The 12-byte reply head: magic (checked), a word that is not interpreted,
+// the entry count. A negative count means no entries. 0 or -97.
+int loader_read_head(ZCBuffer& buffer, int32_t& count);
+
+// The end magic: 0 or -97.
+int loader_read_end(ZCBuffer& buffer);
+
+// One diagnostic line on the standard error stream: the text, a newline,
+// a flush.
+void loader_message(const char* text);
