@@ -19,6 +19,7 @@
 namespace zcsim {
 
 class HandlerRegistry;
+class PlantModel;
 
 struct User {
     std::string name;
@@ -47,6 +48,14 @@ struct Faults {
     bool silent = false;         // no greeting: behaves as an iso gateway
 };
 
+// Test switches of the schema commands.
+struct PlantSwitches {
+    bool no_database_class = false;  // the scheme reply leaves out the kind-1 class
+    bool child_kind17 = false;       // child lists (0x25) start with an entry of kind 17
+    bool child_code255 = false;      // child lists carry marker 255 and a code after the first child
+    bool idname_negative = false;    // id-name lists (0x24) carry id -1 after the first child
+};
+
 struct Config {
     uint16_t port = 0;  // 0: ephemeral
     std::string bind = "127.0.0.1";
@@ -63,6 +72,16 @@ struct Config {
     int reply_compression = 0;  // 0 none, 1 LZ4 frame, 2 LZ4 block
     bool trace = false;         // one line per request on stderr
     Faults faults;
+    // The plant served (null: the built-in default plant). Servers given the
+    // same model share it, so a change made through one is seen by all.
+    std::shared_ptr<PlantModel> plant;
+    // Which server of the plant this is (-1: the plant's first). It holds
+    // the databases the plant gives this id; its server-list entry gets the
+    // port it listens on.
+    int server_id = -1;
+    // Ports of server-list entries, overriding the plant's (id -> port).
+    std::map<int, uint16_t> server_ports;
+    PlantSwitches plant_switches;
 };
 
 struct Stats {
@@ -95,6 +114,14 @@ public:
     uint32_t clock() const;
     // Fixed server time for tests; 0 follows the real clock again.
     void set_clock(int64_t t);
+
+    // Why start() refused the plant (EINVAL), else empty.
+    std::string plant_error() const;
+    // The plant this server serves; null when it could not be loaded.
+    std::shared_ptr<PlantModel> plant() const;
+    // The port its server-list entry for `id` announces (for clusters whose
+    // members start on ephemeral ports one after the other).
+    void set_server_port(int id, uint16_t port);
 
     // Binary-command handlers by (command, kind byte). Add handlers before
     // start(); the system-time handlers are registered by the constructor.

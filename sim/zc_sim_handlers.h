@@ -23,6 +23,7 @@ class ZCBuffer;
 namespace zcsim {
 
 class SimState;
+class SimStream;
 
 constexpr uint32_t kMagic = 0x10203040;
 
@@ -49,6 +50,9 @@ struct Context {
     ZCBuffer& in;      // the request's remaining bytes
     SimState& state;   // clock, configuration, statistics
     const Peer& peer;
+    // The connection's stream: tells whether the current block ended the
+    // request's message (null: treat every block as the last).
+    const SimStream* stream = nullptr;
 };
 
 enum class Outcome {

@@ -14,6 +14,7 @@
 #include "sim/zc_sim.h"
 #include "sim/zc_sim_handlers.h"
 #include "sim/zc_sim_net.h"
+#include "sim/zc_sim_plant_service.h"
 #include "sim/zc_sim_session.h"
 #include "sim/zc_sim_state.h"
 
@@ -26,7 +27,11 @@ struct Server::Impl {
         bool done = false;
     };
 
-    explicit Impl(Config config) : state(std::move(config)) { register_time_handlers(registry); }
+    explicit Impl(Config config) : state(std::move(config)) {
+        register_time_handlers(registry);
+        plant = make_plant_service(state.config(), plant_error);
+        if (plant) register_schema_handlers(registry, plant);
+    }
 
     void accept_loop();
     void start_session(int fd);
@@ -36,6 +41,8 @@ struct Server::Impl {
 
     SimState state;
     HandlerRegistry registry;
+    std::shared_ptr<PlantService> plant;  // null when the plant is unusable
+    std::string plant_error;
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0;
@@ -132,6 +139,7 @@ Server::~Server() { stop(); }
 int Server::start() {
     Impl& m = *impl_;
     if (m.running) return EALREADY;
+    if (!m.plant) return EINVAL;
     int err = net::listen_on(m.state.config().bind, m.state.config().port, m.listen_fd);
     if (err != 0) return err;
     if (::pipe2(m.wake, O_CLOEXEC) != 0) {
@@ -140,6 +148,7 @@ int Server::start() {
         return err;
     }
     m.port = net::local_port(m.listen_fd);
+    m.plant->model->set_server_port(m.plant->server_id, m.port);
     m.stopping = false;
     try {
         m.acceptor = std::thread(&Impl::accept_loop, &m);
@@ -172,5 +181,15 @@ uint32_t Server::clock() const { return impl_->state.clock(); }
 void Server::set_clock(int64_t t) { impl_->state.set_clock(t); }
 
 HandlerRegistry& Server::handlers() { return impl_->registry; }
+
+std::string Server::plant_error() const { return impl_->plant_error; }
+
+std::shared_ptr<PlantModel> Server::plant() const {
+    return impl_->plant ? impl_->plant->model : nullptr;
+}
+
+void Server::set_server_port(int id, uint16_t port) {
+    if (impl_->plant) impl_->plant->model->set_server_port(id, port);
+}
 
 }  // namespace zcsim

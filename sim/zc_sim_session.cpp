@@ -121,7 +121,7 @@ Outcome Session::dispatch(const Request& req, Reply& reply) {
         trace(req, "unknown");
         return Outcome::Refuse;
     }
-    Context ctx{buffer_, state_, peer_};
+    Context ctx{buffer_, state_, peer_, &stream_};
     Outcome outcome = (*handler)(ctx, req, reply);
     if (outcome != Outcome::Reply) {
         trace(req, outcome == Outcome::Refuse ? "refused" : "broken");

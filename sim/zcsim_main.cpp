@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
         std::fputs(zcsim::usage_text(), stdout);
         return 0;
     }
+    if (!zcsim::resolve_plant(options, error)) {
+        std::fprintf(stderr, "zcsim: %s\n", error.c_str());
+        return 2;
+    }
     // Block the stop signals before any thread starts, so every thread
     // inherits the mask and only sigwait below receives them.
     sigset_t stop_signals;

@@ -44,6 +44,10 @@ const std::map<std::string, Flag>& flags() {
         {"--fault-compression", [](Options& o) { o.config.faults.bad_compression = true; }},
         {"--fault-error", [](Options& o) { o.config.faults.error_reply = true; }},
         {"--fault-silent", [](Options& o) { o.config.faults.silent = true; }},
+        {"--no-database-class", [](Options& o) { o.config.plant_switches.no_database_class = true; }},
+        {"--child-kind17", [](Options& o) { o.config.plant_switches.child_kind17 = true; }},
+        {"--child-code255", [](Options& o) { o.config.plant_switches.child_code255 = true; }},
+        {"--idname-negative", [](Options& o) { o.config.plant_switches.idname_negative = true; }},
         {"--help", [](Options& o) { o.help = true; }},
     };
     return f;
@@ -55,6 +59,7 @@ const std::map<std::string, Valued>& valued() {
              long long n;
              if (!parse_number(s, 0, 65535, n)) return false;
              o.config.port = static_cast<uint16_t>(n);
+             o.port_given = true;
              return true;
          }},
         {"--bind", [](Options& o, const std::string& s) { o.config.bind = s; return true; }},
@@ -62,6 +67,7 @@ const std::map<std::string, Valued>& valued() {
              long long n;
              if (!parse_number(s, 0, 0xFFFFFFFFLL, n)) return false;
              o.config.server_version = static_cast<uint32_t>(n);
+             o.version_given = true;
              return true;
          }},
         {"--user", [](Options& o, const std::string& s) {
@@ -83,6 +89,22 @@ const std::map<std::string, Valued>& valued() {
              long long n;
              if (!parse_number(s, 0, 0xFFFFFFFFLL, n)) return false;
              o.clock = n;
+             return true;
+         }},
+        {"--plant", [](Options& o, const std::string& s) { o.plant_file = s; return !s.empty(); }},
+        {"--server-id", [](Options& o, const std::string& s) {
+             long long n;
+             if (!parse_number(s, 0, 0x7FFF, n)) return false;
+             o.config.server_id = static_cast<int>(n);
+             return true;
+         }},
+        {"--server-port", [](Options& o, const std::string& s) {
+             long long id, port;
+             auto eq = s.find('=');
+             if (eq == std::string::npos || !parse_number(s.substr(0, eq), 0, 0x7FFF, id) ||
+                 !parse_number(s.substr(eq + 1), 1, 65535, port))
+                 return false;
+             o.config.server_ports[static_cast<int>(id)] = static_cast<uint16_t>(port);
              return true;
          }},
         {"--fault-close-after", [](Options& o, const std::string& s) {
@@ -141,6 +163,14 @@ const char* usage_text() {
            "  --fault-compression   reply blocks with compression byte 3\n"
            "  --fault-error         answer every request with the error reply\n"
            "  --fault-silent        send no greeting (behave as an iso gateway)\n"
+           "  --plant FILE          plant description (JSON); default: the built-in plant\n"
+           "  --server-id N         which server of the plant this is (default: the first);\n"
+           "                        without --port it listens on that server's port\n"
+           "  --server-port ID=PORT port announced for server ID in the server list (repeatable)\n"
+           "  --no-database-class   scheme without its database class (kind 1)\n"
+           "  --child-kind17        child lists start with an entry of kind 17\n"
+           "  --child-code255       child lists carry a marker 255 entry after the first child\n"
+           "  --idname-negative     id-name lists carry an entry with id -1 after the first child\n"
            "Runs until SIGINT or SIGTERM.\n";
 }
 
