@@ -3,7 +3,8 @@
 //            by-name 0, count 1, item = the database id, magic
 //   reply:   12-byte head, per entry a marker byte and
 //              16: a node record (class kind 16), kept in the database
-//              17: a node record, read and dropped
+//              17: a record of the kind-17 class (entries a client
+//                  drops), read and dropped
 //             255: a 32-bit code, read and ignored
 //            then the end magic
 #include <memory>
@@ -23,15 +24,26 @@ constexpr uint8_t kKeep = 16;
 constexpr uint8_t kDrop = 17;
 constexpr uint8_t kCode = 255;
 
+// The layout of an entry with this marker. A dropped entry is laid out by
+// its own class, as in every other child list: reading it by the node class
+// would misread the rest of the reply whenever the two layouts differ. Only
+// a scheme without a kind-17 class gets the node class for it.
+const ZCClass* entry_class(const ZCScheme& scheme, uint8_t marker) {
+    if (marker == kDrop && scheme.class_of_kind(kKindDiscard) != nullptr)
+        return scheme.class_of_kind(kKindDiscard);
+    return marker == kKeep || marker == kDrop ? scheme.class_of_kind(kKindNode) : nullptr;
+}
+
 // One entry after its marker. 0 or -97.
-int read_entry(ZCConnection& connection, ZCObjectImpl& database, const ZCClass* cls,
+int read_entry(ZCConnection& connection, ZCObjectImpl& database, const ZCScheme& scheme,
                uint8_t marker) {
     ZCBuffer& buffer = connection.buffer;
     if (marker == kCode) {
         uint32_t ignored = 0;
         return buffer.read_u32(ignored) == 0 ? 0 : ZC_ERR_COMM;
     }
-    if ((marker != kKeep && marker != kDrop) || cls == nullptr) return ZC_ERR_COMM;
+    const ZCClass* cls = entry_class(scheme, marker);
+    if (cls == nullptr) return ZC_ERR_COMM;
     auto node = std::make_unique<ZCObjectImpl>(cls, "Object");
     if (node->read_record(buffer, connection.server_version) != 0) return ZC_ERR_COMM;
     if (marker == kKeep) {
@@ -57,10 +69,9 @@ int load_nodes(ZCConnection& connection, int32_t database_id) {
     if (loader_send(buffer, head, {static_cast<uint32_t>(database_id)}) != 0 ||
         loader_read_head(buffer, count) != 0)
         return ZC_ERR_COMM;
-    const ZCClass* cls = scheme->class_of_kind(kKindNode);
     for (int32_t i = 0; i < count; ++i) {
         uint8_t marker = 0;
-        if (buffer.read_u8(marker) != 0 || read_entry(connection, *database, cls, marker) != 0)
+        if (buffer.read_u8(marker) != 0 || read_entry(connection, *database, *scheme, marker) != 0)
             return ZC_ERR_COMM;
     }
     return loader_read_end(buffer);

@@ -42,7 +42,7 @@ TEST_F(SchemeLoad, SendsTheSchemeRequestAndFillsTheEntry) {
     // Received order, the built-in "IdName" appended.
     std::vector<std::string> names;
     for (const auto& c : taken.scheme->classes()) names.push_back(c->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Root", "DB", "Server", "Node", "AX", "IdName"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Root", "DB", "Server", "Node", "Link", "AX", "IdName"}));
 }
 
 TEST_F(SchemeLoad, TheBuiltInIdNameClassHasItsFixedLayout) {

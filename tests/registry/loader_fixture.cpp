@@ -129,13 +129,15 @@ std::vector<WireField> named(std::vector<WireField> more) {
 
 }  // namespace
 
-std::vector<WireClass> plant_classes(bool with_database, bool with_server) {
+std::vector<WireClass> plant_classes(bool with_database, bool with_server, bool with_link) {
     std::vector<WireClass> out;
     out.push_back({0x100, "Root", named({{"ND", 1, kInt, 21, 4}})});
     if (with_database) out.push_back({0x201, "DB", named({{"ND", 1, kInt, 21, 4}})});
     if (with_server)
         out.push_back({0x30F, "Server", named({{"IP", 1, kChar, 21, 20}, {"PO", 1, kInt, 42, 4}})});
     out.push_back({0x410, "Node", named({{"ND", 1, kInt, 21, 4}, {"ED", 1, kVarchar, 0, 40}})});
+    if (with_link)
+        out.push_back({0x411, "Link", named({{"ND", 1, kInt, 21, 4}, {"CD", 1, kInt, 25, 4}})});
     out.push_back({0x520, "AX", named({{"ND", 1, kInt, 21, 4}, {"RT", 1, kByte, 25, 1}})});
     return out;
 }
@@ -170,6 +172,11 @@ Bytes node_record(int32_t id, const std::string& name, const std::string& descri
 Bytes server_record(int32_t id, const std::string& ip, int32_t port) {
     return cat({be32(uint32_t(id)), fixed("S" + std::to_string(id), 17), fixed(ip, 21),
                 be32(uint32_t(port))});
+}
+
+Bytes link_record(int32_t id, const std::string& name, int32_t target) {
+    return cat({be32(uint32_t(id)), fixed(name, 17), be32(uint32_t(id) & 0xFFE00000),
+                be32(uint32_t(target))});
 }
 
 Bytes list_reply(int32_t count, std::initializer_list<Bytes> entries) {

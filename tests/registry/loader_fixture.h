@@ -70,6 +70,7 @@ std::string fresh_host();
 //   (area 1: 25 bytes)
 // kind 15 "Server": ID @0, PN char(16) @4, IP char(20) @21, PO int @42 (46)
 // kind 16 "Node": ID @0, PN char(16) @4, ND int @21 (25); ED varchar(40)
+// kind 17 "Link": ID @0, PN char(16) @4, ND int @21, CD int @25 (29)
 // kind 32 "AX": ID @0, PN char(16) @4, ND int @21, RT byte @25 (26)
 struct WireField {
     std::string code;
@@ -84,7 +85,8 @@ struct WireClass {
     std::vector<WireField> fields;
 };
 
-std::vector<WireClass> plant_classes(bool with_database = true, bool with_server = true);
+std::vector<WireClass> plant_classes(bool with_database = true, bool with_server = true,
+                                     bool with_link = true);
 Bytes scheme_reply(int32_t server_version, int32_t scheme_version, const std::string& charset,
                    const std::vector<WireClass>& classes);
 Bytes scheme_request();
@@ -93,6 +95,7 @@ Bytes scheme_request();
 Bytes database_record(int32_t id, const std::string& name);
 Bytes node_record(int32_t id, const std::string& name, const std::string& description = "");
 Bytes server_record(int32_t id, const std::string& ip, int32_t port);
+Bytes link_record(int32_t id, const std::string& name, int32_t target);
 
 // head (magic, 0, count), the entries as given, end magic.
 Bytes list_reply(int32_t count, std::initializer_list<Bytes> entries);

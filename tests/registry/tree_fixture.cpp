@@ -8,9 +8,9 @@
 
 namespace registry_test {
 
-TreeConnection::TreeConnection(bool with_database, bool with_server, uint32_t options)
-    : ScriptedConnection(options) {
-    reply(scheme_reply(kVersion, kVersion, "UTF-8", plant_classes(with_database, with_server)));
+TreeConnection::TreeConnection(bool with_database, bool with_server, bool with_link) {
+    reply(scheme_reply(kVersion, kVersion, "UTF-8",
+                       plant_classes(with_database, with_server, with_link)));
     ZCRegistryEntry& entry = registry_entry(connection->host, connection->port);
     EXPECT_EQ(load_scheme(entry, *connection), 0);
     connection->scheme = registry_scheme(entry).scheme;

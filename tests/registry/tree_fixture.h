@@ -14,7 +14,7 @@ struct TreeConnection : ScriptedConnection {
     // Loads the plant's scheme through the scheme command (its request is
     // forgotten) and hands it to the connection.
     explicit TreeConnection(bool with_database = true, bool with_server = true,
-                            uint32_t options = 0);
+                            bool with_link = true);
 
     // Only the requests written since construction.
     std::vector<Bytes> tree_requests() const;

@@ -225,7 +225,7 @@ TEST(Nodes, MarkersKeepDropOrSkipEntries) {
     std::vector<int32_t> ids;
     ASSERT_EQ(load_databases(*tc.connection, 0, ids), 0);
     tc.reply(list_reply(5, {cat({u8(16), node_record(kDb1 | 1, "BOILER", "steam side")}),
-                            cat({u8(17), node_record(kDb1 | 2, "HIDDEN")}),
+                            cat({u8(17), link_record(kDb1 | 2, "HIDDEN", kDb1 | 1)}),
                             cat({u8(255), be32(0xFFFFFFF6)}),
                             cat({u8(16), node_record(kDb1 | 3, "TURBINE")}),
                             cat({u8(16), node_record(kDb1 | 4, "BOILER", "replaced")})}));
@@ -238,6 +238,19 @@ TEST(Nodes, MarkersKeepDropOrSkipEntries) {
     EXPECT_STREQ(boiler->long_text(0), "replaced");
     EXPECT_EQ(boiler->kind(), 16);
     EXPECT_TRUE(tc.all_replies_read());
+}
+
+// Without a class of its own, a dropped entry is laid out as a node.
+TEST(Nodes, ASchemeWithoutAKind17ClassReadsDroppedEntriesAsNodes) {
+    TreeConnection tc(true, true, false);
+    tc.give_empty_root();
+    tc.reply(list_reply(1, {cat({u8(1), database_record(kDb1, "PLANT")})}));
+    std::vector<int32_t> ids;
+    ASSERT_EQ(load_databases(*tc.connection, 0, ids), 0);
+    tc.reply(list_reply(2, {cat({u8(17), node_record(kDb1 | 2, "HIDDEN", "dropped")}),
+                            cat({u8(16), node_record(kDb1 | 3, "KEPT")})}));
+    ASSERT_EQ(load_nodes(*tc.connection, kDb1), 0);
+    EXPECT_EQ(child_names(*tc.root()->find_child_by_id(kDb1)), std::vector<std::string>{"KEPT"});
 }
 
 TEST(Nodes, TheDatabaseNumberIsTheTopElevenBits) {
