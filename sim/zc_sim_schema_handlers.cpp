@@ -51,7 +51,11 @@ Outcome server_list_handler(Context& ctx, const Request& req, Reply& r, const Pl
     return Outcome::Reply;
 }
 
+// A client that took the greeting's banner for a single server knows it as
+// server 0 and asks for that one's databases: unless the plant has a
+// server 0, that is this server.
 void put_databases(Reply& r, int server_id, const Config& config, const PlantService& plant) {
+    if (server_id == 0 && !plant.model->server(0)) server_id = plant.server_id;
     const ClassDef* c = plant.class_for(kKindDatabase, config);
     std::vector<ObjectRec> dbs = c ? plant.model->databases(server_id) : std::vector<ObjectRec>();
     r.head(static_cast<uint32_t>(dbs.size()));

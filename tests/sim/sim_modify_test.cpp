@@ -1,6 +1,9 @@
 // Object modifications from a raw client: what each command does to the
 // tree, databases through 0x43 and (on older servers) 0x22, the version and
 // holder rules, and malformed records.
+#include <set>
+#include <thread>
+
 #include "plant_fixture.h"
 
 using namespace simtest;
@@ -155,6 +158,36 @@ TEST_F(ModifyTest, MalformedRecordsAreRefusedAndTheConnectionGoesOn) {
     }
     EXPECT_EQ(ask(rawc::command(130, 0x22000000, 1, 0, 1, node_record(0, "N7", kDb1, ""))), error_reply())
         << "by-name flag 0";
+}
+
+}  // namespace
+
+namespace {
+
+// Clients on several connections inserting at once all get their nodes,
+// each with an id of its own.
+TEST(SimModify, ClientsInsertingAtOnceGetDistinctIds) {
+    Sim sim(plant_config(small_plant()));
+    ASSERT_TRUE(sim.started);
+    constexpr int kClients = 4, kEach = 10;
+    std::vector<std::vector<int32_t>> ids(kClients);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t) {
+        threads.emplace_back([&, t] {
+            auto c = logged_in(sim.port());
+            for (int i = 0; i < kEach; ++i) {
+                std::string name = "C" + std::to_string(t) + "_" + std::to_string(i);
+                auto e = read_entries(round_trip(*c, modify(130, 0x22, 1, {node_record(0, name, kDb1, "")})));
+                if (e.size() == 1 && e[0].marker == 16) ids[t].push_back(e[0].id);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::set<int32_t> all;
+    for (const auto& v : ids) all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), static_cast<size_t>(kClients * kEach));
+    auto c = logged_in(sim.port());
+    EXPECT_EQ(read_entries(round_trip(*c, children_request(kDb1))).size(), 2u + kClients * kEach);
 }
 
 }  // namespace

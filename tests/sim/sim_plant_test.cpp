@@ -148,6 +148,7 @@ TEST(SimPlant, TextThatIsNotAPlantIsRefused) {
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
     std::string error;
+    EXPECT_TRUE(zcsim::load_plant_text(std::string("// a comment\n") + small_plant_json(), error)) << error;
     EXPECT_FALSE(zcsim::load_plant_file("/nonexistent/plant.json", error));
     EXPECT_NE(error.find("cannot read /nonexistent/plant.json"), std::string::npos) << error;
 }

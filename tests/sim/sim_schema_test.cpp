@@ -1,6 +1,8 @@
 // Tree loading from a raw client: the scheme reply byte for byte, the server
 // list and the databases in the forms each server version has, and one
 // plant served by a cluster of two simulators.
+#include <nlohmann/json.hpp>
+
 #include "plant_fixture.h"
 
 using namespace simtest;
@@ -176,6 +178,30 @@ TEST(SimSchema, EveryMemberListsTheDatabasesOfAnyServer) {
     EXPECT_TRUE(read_entries(round_trip(*c, databases_42(9))).empty());
     EXPECT_EQ(round_trip(*c, rawc::command(110, 0x42000000, 1, 0, 1, words({2}))), error_reply())
         << "head and item name different servers";
+}
+
+// A client that matched the banner knows one server, id 0, and asks for
+// its databases: each simulator answers with its own.
+TEST(SimSchema, ServerZeroIsThisServerUnlessThePlantHasOne) {
+    auto model = small_plant();
+    for (uint32_t version : {0x30100u, 0x50001u}) {
+        Sim one(plant_config(model, 1, version));
+        Sim two(plant_config(model, 2, version));
+        ASSERT_TRUE(one.started && two.started);
+        auto c1 = logged_in(one.port());
+        auto c2 = logged_in(two.port());
+        Bytes ask = version >= 0x30200 ? databases_42(0) : databases_22(0);
+        EXPECT_EQ(read_entries(round_trip(*c1, ask))[0].name, "DB1");
+        EXPECT_EQ(read_entries(round_trip(*c2, ask))[0].name, "DB2");
+    }
+    nlohmann::json j = nlohmann::json::parse(small_plant_json());
+    j["servers"][1]["id"] = 0;
+    j["databases"][1]["server"] = 0;
+    std::string error;
+    Sim one(plant_config(zcsim::load_plant_text(j.dump(), error), 1));
+    ASSERT_TRUE(one.started) << error;
+    auto c = logged_in(one.port());
+    EXPECT_EQ(read_entries(round_trip(*c, databases_42(0)))[0].name, "DB2") << "the plant's own server 0";
 }
 
 TEST(SimSchema, BuiltInPlantServesATree) {
