@@ -138,7 +138,9 @@ int32_t PlantModel::insert(ObjectRec obj, int holder, ObjectRec& stored) {
     return 0;
 }
 
-// Fields change; identity (id, kind, parent), the holder and the signal stay.
+// Fields change; identity (id, kind, parent), the holder and the signal stay,
+// and so do fields the update does not carry (a client's record holds area 1
+// and the long texts, not the areas with the live value).
 // A new name must be free among the siblings.
 int32_t PlantModel::update(const ObjectRec& obj, ObjectRec& stored) {
     std::lock_guard lock(mutex_);
@@ -151,7 +153,7 @@ int32_t PlantModel::update(const ObjectRec& obj, ObjectRec& stored) {
     const ObjectRec* same = child_named(cur.parent, obj.name);
     if (same && same->id != cur.id) return kErrExists;
     cur.name = obj.name;
-    cur.fields = obj.fields;
+    for (const auto& [code, value] : obj.fields) cur.fields[code] = value;
     sync_identity(cur);
     stored = cur;
     return 0;

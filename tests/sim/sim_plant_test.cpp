@@ -202,6 +202,14 @@ TEST(SimPlantModel, UpdatesKeepIdentityAndDeletesTakeTheSubtree) {
     n1.fields["ID"] = int64_t{77};  // identity comes from the tree, not the fields
     ASSERT_EQ(model->update(n1, stored), 0);
     EXPECT_EQ(std::get<int64_t>(stored.fields.at("ID")), kN1);
+    ObjectRec p1 = *model->find(kP1);
+    p1.fields["AV"] = 1.5;
+    ASSERT_EQ(model->update(p1, stored), 0);
+    p1.fields.erase("AV");
+    p1.fields["EU"] = std::string("psi");
+    ASSERT_EQ(model->update(p1, stored), 0);
+    EXPECT_EQ(std::get<double>(stored.fields.at("AV")), 1.5) << "a field the update does not carry stays";
+    EXPECT_EQ(std::get<std::string>(stored.fields.at("EU")), "psi");
     EXPECT_TRUE(model->find_by_name("DB1.N1X.P1"));
     EXPECT_FALSE(model->find_by_name("DB1.N1"));
     n1.name = "N3";
