@@ -53,6 +53,9 @@ typedef struct ZCClient ZCClient;
 typedef struct ZCObject ZCObject;
 /* An ordered list of point names, upper-cased as they are added. */
 typedef struct ZCGroup ZCGroup;
+/* Records a history or alarm read received, fetched with the zc2_fetch_*
+ * calls and released with zc2_free_result. */
+typedef struct ZCResult ZCResult;
 
 /* ------------------------------------------------------------------------ */
 /* Typed values of the table protocol                                       */
@@ -325,6 +328,110 @@ ZC_API ZCObject *zc2_new_query_byname(ZCClient *client, const char *point_name);
 ZC_API void zc2_free_list(int count, ZCObject **objects);
 
 /* @@objects@@ */
+
+/* ======================================================================== */
+/* Realtime values and result sets                                          */
+/* ======================================================================== */
+/*
+ * Current values: a time (seconds since 1970; whole seconds when the
+ * connection carries 4-byte times), a 16-bit status word and a value.
+ * Point types: 0 AX (float), 1 DX (one bit), 2 I2 (16-bit integer), 3 I4
+ * (32-bit integer), 4 R8 (double). A request goes to the server of its
+ * first id or name; all its items travel in one request.
+ * Results: 0 success; -1 a null or invalid argument (nothing sent); -10 the
+ * first name's database is unknown, or the server refused the request;
+ * -11 the server is too old for the call (nothing sent); -96 out of
+ * memory; -97 a failed exchange or malformed reply (the connection is then
+ * broken); -98 no usable connection (nothing sent).
+ */
+
+/* Current values of `count` points by id into times[], status[], values[]
+ * and errors[]. An item the server has no value for gets time 0, value 0,
+ * status 0x8000 and its error code (0 for the others). 0 at once for
+ * count <= 0; -1, -97, -98, -10. */
+ZC_API int zc2_get_value_byid(ZCClient *client, int count, const int *ids, double *times,
+                              short *status, double *values, int *errors);
+
+/* zc2_get_value_byid, but types[] receives each point's type (or the error
+ * code of an item without a value). */
+ZC_API int zc2_get_value_type(ZCClient *client, int count, const int *ids, double *times,
+                              short *status, double *values, int *types);
+
+/* Current values of the group's points by name, one array element per name
+ * in group order. 0 at once for an empty group; -1 for a null group; -10
+ * for an unknown first database; -97, -98. */
+ZC_API int zc2_get_value_byname(ZCClient *client, ZCGroup *group, double *times, short *status,
+                                double *values, int *errors);
+
+/* Writes values of point type `type` (0-4) with one time for all items;
+ * errors[i] receives the server's code per item (untouched behind a
+ * gateway, which answers with one byte). 0 for count 0 (nothing sent);
+ * -1 for another type or a negative count; -97, -98, -10. */
+ZC_API int zc2_write_value(ZCClient *client, int type, int count, const int *ids, double time,
+                           const short *status, const double *values, int *errors);
+
+/* zc2_write_value with one time per item. */
+ZC_API int zc2_write_value_tm(ZCClient *client, int type, int count, const int *ids,
+                              const double *times, const short *status, const double *values,
+                              int *errors);
+
+/* zc2_write_value_tm by point name (routed by the first name; a name longer
+ * than 65535 bytes gives -1). -10 for an unknown first database. */
+ZC_API int zc2_write_value_tm_byname(ZCClient *client, int type, int count,
+                                     const char *const *names, const double *times,
+                                     const short *status, const double *values, int *errors);
+
+/* `count` values of one point at times[i], without status; *error ends
+ * holding the code of the last item. -11 for servers below version
+ * 0x30200 (nothing sent); otherwise as zc2_write_value. */
+ZC_API int zc2_write_value_one(ZCClient *client, int type, int count, int id,
+                               const double *times, const double *values, int *error);
+
+/* Values without status, one time for all; the server answers with one
+ * byte, so no per-item outcome exists. The sixth argument is not used.
+ * -11 for servers below version 0x30200 (nothing sent); otherwise as
+ * zc2_write_value. */
+ZC_API int zc2_write_value_only(ZCClient *client, int type, int count, const int *ids,
+                                double time, void *unused, const double *values);
+
+/* The number of records a result holds; 0 for null. zc2_alarm_num_rows is
+ * the same function. */
+ZC_API int zc2_num_rows(ZCResult *result);
+ZC_API int zc2_alarm_num_rows(ZCResult *result);
+
+/* Frees a result with all its records and buffers; null is ignored.
+ * zc2_alarm_free_result is the same function. Returns nothing. */
+ZC_API void zc2_free_result(ZCResult *result);
+ZC_API void zc2_alarm_free_result(ZCResult *result);
+
+/* Copies n 8-byte items from source to destination (they may overlap).
+ * 0; -1 for n < 0, or null pointers with n > 0. */
+ZC_API int zc2_pointer_to_array(const void *source, void *destination, int n);
+
+/* Not provided: returns -11. */
+ZC_API int zc2_select(void);
+
+/*
+ * A buffered-result family kept for old programs: every call accepts any
+ * arguments, ignores them and does nothing; the int ones return 0.
+ */
+#ifdef __cplusplus
+#define ZC_IGNORED_ARGS ...
+#else
+#define ZC_IGNORED_ARGS
+#endif
+ZC_API int zc2_exec(ZC_IGNORED_ARGS);
+ZC_API int zc2_buffer_open(ZC_IGNORED_ARGS);
+ZC_API int zc2_buffer_next(ZC_IGNORED_ARGS);
+ZC_API int zc2_buffer_get_status(ZC_IGNORED_ARGS);
+ZC_API int zc2_buffer_get_from_result(ZC_IGNORED_ARGS);
+ZC_API void zc2_buffer_close(ZC_IGNORED_ARGS);
+ZC_API void zc2_buffer_free_result(ZC_IGNORED_ARGS);
+ZC_API void zc2_buffer_set_int(ZC_IGNORED_ARGS);
+ZC_API void zc2_buffer_set_point(ZC_IGNORED_ARGS);
+ZC_API void zc2_buffer_set_string(ZC_IGNORED_ARGS);
+
+/* @@realtime@@ */
 
 /* ======================================================================== */
 /* Values                                                                   */

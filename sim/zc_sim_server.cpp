@@ -17,6 +17,7 @@
 #include "sim/zc_sim_plant_service.h"
 #include "sim/zc_sim_session.h"
 #include "sim/zc_sim_state.h"
+#include "sim/zc_sim_value_handlers.h"
 
 namespace zcsim {
 
@@ -31,6 +32,7 @@ struct Server::Impl {
         register_time_handlers(registry);
         plant = make_plant_service(state.config(), plant_error);
         if (plant) register_schema_handlers(registry, plant);
+        if (plant) register_value_handlers(registry, plant, values);
     }
 
     void accept_loop();
@@ -43,6 +45,7 @@ struct Server::Impl {
     HandlerRegistry registry;
     std::shared_ptr<PlantService> plant;  // null when the plant is unusable
     std::string plant_error;
+    std::shared_ptr<CurrentValues> values = std::make_shared<CurrentValues>();
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0;

@@ -1,0 +1,113 @@
+// ZCResult: receiving chunks and walking them.
+#include "commands/zc_result.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "zcapi4.h"
+
+namespace {
+
+// Bytes read from the wire per step while a chunk's storage grows.
+constexpr size_t kReadStep = 64 * 1024;
+
+// Grows `data` (holding `have` bytes, room for `capacity`) so that `need`
+// bytes fit, doubling up to `limit` at most, so the last step ends at
+// exactly `limit` bytes.
+bool grow(std::unique_ptr<uint8_t[]>& data, size_t have, size_t& capacity, size_t need,
+          size_t limit) {
+    if (need <= capacity) return true;
+    const size_t wanted = std::min(limit, std::max(need, capacity * 2));
+    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[wanted]);
+    if (!bigger) return false;
+    if (have != 0) std::memcpy(bigger.get(), data.get(), have);
+    data = std::move(bigger);
+    capacity = wanted;
+    return true;
+}
+
+// Reads `length` bytes into a block of exactly that size, taking memory
+// only for bytes that have arrived (at most one step ahead).
+int read_growing(ZCBuffer& in, size_t length, std::unique_ptr<uint8_t[]>& out) {
+    std::unique_ptr<uint8_t[]> data;
+    size_t have = 0;
+    size_t capacity = 0;
+    while (have < length) {
+        const size_t step = std::min(kReadStep, length - have);
+        if (!grow(data, have, capacity, have + step, length)) return ZC_ERR_NO_MEMORY;
+        if (in.read_bytes(data.get() + have, step) != 0) return ZC_ERR_COMM;
+        have += step;
+    }
+    out = std::move(data);
+    return 0;
+}
+
+}  // namespace
+
+ZCResult::~ZCResult() {
+    while (head) head = std::move(head->next);
+}
+
+int ZCResult::read_chunk(ZCBuffer& in, uint32_t count, ZCFetchOrder order) {
+    constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
+    if (record_size <= 0 || count > kMax) return ZC_ERR_COMM;
+    const uint64_t length = uint64_t{count} * static_cast<uint64_t>(record_size);
+    if (length > kMax) return ZC_ERR_COMM;
+    std::unique_ptr<uint8_t[]> data;
+    int rc = read_growing(in, static_cast<size_t>(length), data);
+    if (rc != 0) return rc;
+    return add_chunk(std::move(data), static_cast<int32_t>(count), static_cast<int32_t>(length),
+                     order);
+}
+
+int ZCResult::add_chunk(std::unique_ptr<uint8_t[]> data, int32_t count, int32_t length,
+                        ZCFetchOrder order) {
+    if (record_size <= 0 || count < 0 ||
+        int64_t{count} * record_size != int64_t{length} ||
+        int64_t{total} + count > std::numeric_limits<int32_t>::max())
+        return ZC_ERR_COMM;
+    std::unique_ptr<ZCResultChunk> chunk(new (std::nothrow) ZCResultChunk());
+    if (!chunk) return ZC_ERR_NO_MEMORY;
+    chunk->count = count;
+    chunk->data_length = length;
+    chunk->data = std::move(data);
+    chunk->read = order == ZCFetchOrder::Backward ? chunk->data_end() : chunk->data.get();
+    chunk->next = std::move(head);
+    head = std::move(chunk);
+    if (tail == nullptr) tail = head.get();
+    total += count;
+    return 0;
+}
+
+const uint8_t* ZCResult::fetch_backward() {
+    const size_t size = static_cast<size_t>(record_size);
+    while (cursor != nullptr) {
+        const size_t left = static_cast<size_t>(cursor->read - cursor->data.get());
+        if (size != 0 && left >= size) {
+            cursor->read -= size;
+            return cursor->read;
+        }
+        cursor = cursor->next.get();
+    }
+    return nullptr;
+}
+
+const uint8_t* ZCResult::fetch_forward() {
+    const size_t size = static_cast<size_t>(record_size);
+    while (cursor != nullptr) {
+        const size_t left = static_cast<size_t>(cursor->data_end() - cursor->read);
+        if (size != 0 && left >= size) {
+            const uint8_t* record = cursor->read;
+            cursor->read += size;
+            return record;
+        }
+        cursor = cursor->next.get();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ZCResult> zc_make_result() {
+    return std::unique_ptr<ZCResult>(new (std::nothrow) ZCResult());
+}
