@@ -434,6 +434,130 @@ ZC_API void zc2_buffer_set_string(ZC_IGNORED_ARGS);
 /* @@realtime@@ */
 
 /* ======================================================================== */
+/* History writes, alarms and field updates                                 */
+/* ======================================================================== */
+/*
+ * Writes store timed records (time, 16-bit status, value of point type
+ * `type`: 0 AX, 1 DX, 2 I2, 3 I4, 4 R8) into a point's history or into the
+ * server's cache. A request goes to the server of its first point; per-point
+ * codes (0, or the server's code) land in the caller's `error` / `errors`,
+ * which stay untouched behind a gateway (the server answers one byte) or
+ * when no reply was asked for.
+ * Results: 0 success, nothing to write, or no reply asked for; -1 a null or
+ * invalid argument or a type outside 0-4 (nothing sent), or the gateway's
+ * byte could not be read (the connection is then broken); -10 an unknown
+ * database of a name, the server refused the request, or (history writes)
+ * more than 100000 records (nothing sent); -11 the server is too old (field
+ * updates below version 0x40000, nothing sent); -96 out of memory; -97 a
+ * failed exchange or malformed reply (the connection is then broken); -98 no
+ * usable connection (nothing sent).
+ */
+
+/* An alarm record as fetched from an alarm result: point id, alarm times
+ * "TF", "TA", "TM" (seconds since 1970), status word "DS" and value "AV". */
+typedef struct ZCAlarmValue {
+    int32_t ID;
+    double TF;
+    double TA;
+    double TM;
+    int16_t DS;
+    double AV;
+} ZCAlarmValue;
+
+/* `count` records of one point into its history, in array order; the code
+ * goes to *error. 0 for count <= 0; -10 for more than 100000 records. */
+ZC_API int zc2_write_histroy_byid(ZCClient *client, int type, int id, int count,
+                                  const double *times, const short *statuses,
+                                  const double *values, int *error);
+
+/* The same for a point named by text (sent as given). 0 for count 0; -1
+ * for a negative count; -10 for more than 100000 records or an unknown
+ * database. */
+ZC_API int zc2_write_histroy_byname(ZCClient *client, int type, const char *name, int count,
+                                    const double *times, const short *statuses,
+                                    const double *values, int *error);
+
+/* `count` records of one point into the cache (no record limit); the code
+ * goes to *error. 0 for count <= 0. */
+ZC_API int zc2_write_cache_one(ZCClient *client, int type, int id, int count,
+                               const double *times, const short *statuses,
+                               const double *values, int *error);
+
+/* One record at `time` for each of `count` points (statuses[i], values[i]);
+ * errors[i] receives point i's code. 0 for count <= 0. */
+ZC_API int zc2_write_snap(ZCClient *client, int type, int count, const int *ids, double time,
+                          const short *statuses, const double *values, int *errors);
+
+/* Records of any mix of points and times into the history: record i is
+ * (ids[i], times[i], statuses[i], values[i]). Records are grouped by point
+ * (ascending id, each point's records in array order); errors[i] receives
+ * the code of record i's point. 0 for count <= 0. */
+ZC_API int zc2_write_archive(ZCClient *client, int type, int count, const int *ids,
+                             const double *times, const short *statuses, const double *values,
+                             int *errors);
+
+/* zc2_write_archive into the cache. */
+ZC_API int zc2_write_cache(ZCClient *client, int type, int count, const int *ids,
+                           const double *times, const short *statuses, const double *values,
+                           int *errors);
+
+/*
+ * Alarm reads: the current ("real") alarms, or those between begin and end
+ * ("hist"), of points or of all children of one node. On success *result
+ * receives one result with every record the server sent (free it with
+ * zc2_alarm_free_result); it is untouched for an empty request, which
+ * returns 0. -1 for null arguments; -10, -97, -98 as above.
+ */
+ZC_API int zc2_get_real_alarm_byid(ZCClient *client, int count, const int *ids,
+                                   ZCResult **result);
+ZC_API int zc2_get_real_alarm_byname(ZCClient *client, ZCGroup *group, ZCResult **result);
+ZC_API int zc2_get_real_child_alarm_byid(ZCClient *client, int id, ZCResult **result);
+ZC_API int zc2_get_real_child_alarm_byname(ZCClient *client, const char *name,
+                                           ZCResult **result);
+ZC_API int zc2_get_hist_alarm_byid(ZCClient *client, int count, const int *ids, double begin,
+                                   double end, ZCResult **result);
+ZC_API int zc2_get_hist_alarm_byname(ZCClient *client, ZCGroup *group, double begin, double end,
+                                     ZCResult **result);
+ZC_API int zc2_get_hist_child_alarm_byid(ZCClient *client, int id, double begin, double end,
+                                         ZCResult **result);
+ZC_API int zc2_get_hist_child_alarm_byname(ZCClient *client, const char *name, double begin,
+                                           double end, ZCResult **result);
+
+/* The next alarm record of an alarm result, in the order the server sent
+ * them: 1 delivered into *value; 0 none left; -1 for a result that is not
+ * an alarm result, or a null argument. */
+ZC_API int zc2_alarm_fetch_value(ZCResult *result, ZCAlarmValue *value);
+
+/* Acknowledges the alarms of points by id / by the group's names;
+ * results[i] receives point i's code. The result is that of a field update
+ * (0 for an empty request). */
+ZC_API int zc2_alarm_ack_byid(ZCClient *client, int count, const int *ids, int *results);
+ZC_API int zc2_alarm_ack_byname(ZCClient *client, ZCGroup *group, int *results);
+
+/* Inhibits (inhibit non-zero) or releases (zero) the alarms of points; as
+ * the acknowledge calls otherwise. */
+ZC_API int zc2_alarm_inhibit_byid(ZCClient *client, int count, const int *ids,
+                                  unsigned int inhibit, int *results);
+ZC_API int zc2_alarm_inhibit_byname(ZCClient *client, ZCGroup *group, unsigned int inhibit,
+                                    int *results);
+
+/* Updates the fields listed in `codes` (two-letter codes separated by ',',
+ * at most 128) of `count` points from query objects (zc2_new_query_*);
+ * results[i] receives object i's code. Always sent to the primary server.
+ * 0 for count <= 0; -10 for a null object, a missing name, a malformed code
+ * or a code an object has no value for (nothing sent); -11, -97, -98. */
+ZC_API int zc2_update(ZCClient *client, const char *codes, int count, ZCObject **objects,
+                      int *results);
+
+/* Alarm records written: one per point (ids[i], times[i], statuses[i],
+ * values[i]); results[i] receives point i's code. 0 for count <= 0. */
+ZC_API int zc2_update_alarm(ZCClient *client, int type, int count, const int *ids,
+                            const double *times, const short *statuses, const double *values,
+                            int *results);
+
+/* @@writes@@ */
+
+/* ======================================================================== */
 /* Values                                                                   */
 /* ======================================================================== */
 /* Releases a TypedValue and its bytes. Does nothing for null or for a record
@@ -491,6 +615,17 @@ ZC_API void zc2_free_text(char *text);
 } /* extern "C" */
 
 /* Exports whose symbol names carry their parameter types (C++ linkage). */
+/* zc2_update with update flags (bit 0: objects by name; other bits are
+ * passed to the server as given). */
+ZC_API int zc2_update_(ZCClient *client, int flags, const char *codes, int count,
+                       ZCObject **objects, int *results);
+
+/* zc2_write_archive with write flags: 0x0004 into the cache, 0x0008 no
+ * reply (returns 0 once sent); other bits are passed as given, except bit 0
+ * (points always go by id). */
+ZC_API int zc2_write_archive_(ZCClient *client, int type, int count, const int *ids,
+                              const double *times, const short *statuses, const double *values,
+                              int *errors, int flags);
 /* @@cplusplus@@ */
 #endif
 

@@ -1,0 +1,81 @@
+// Decoding alarm records and handing them out one by one, in the order the
+// server sent them.
+#include <cstring>
+
+#include "commands/zc_alarm_record.h"
+#include "commands/zc_value_record.h"
+#include "connection/zc_command_frame.h"
+
+namespace {
+
+constexpr uint8_t kPointKind = 0x20;
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+float be_float(const uint8_t* p) {
+    const uint32_t bits = be32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The "AV" of a value type; false for types that carry none.
+bool alarm_value(const uint8_t* at, uint8_t type, int16_t status, double& value) {
+    switch (type) {
+        case kPointKind + ZC_POINT_AX:
+        case kPointKind + ZC_POINT_R8: value = be_float(at); return true;
+        case kPointKind + ZC_POINT_DX: value = status & 1; return true;
+        case kPointKind + ZC_POINT_I2:
+            value = static_cast<int16_t>(static_cast<uint16_t>(at[0] << 8 | at[1]));
+            return true;
+        case kPointKind + ZC_POINT_I4: value = static_cast<int32_t>(be32(at)); return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void zc_decode_alarm_record(const uint8_t* p, bool as_double, ZCAlarmValue& out) {
+    const size_t t = zc_time_width(as_double);
+    out.TM = zc_decode_time(p, as_double);
+    out.TF = zc_decode_time(p + t, as_double);
+    out.TA = zc_decode_time(p + 2 * t, as_double);
+    const uint8_t* rest = p + 3 * t;
+    out.ID = static_cast<int32_t>(be32(rest));
+    out.DS = static_cast<int16_t>(static_cast<uint16_t>(rest[6] << 8 | rest[7]));
+    double value = 0;
+    if (alarm_value(rest + 8, rest[4], out.DS, value)) out.AV = value;
+}
+
+int zc_read_alarm_reply(ZCBuffer& in, uint32_t count, bool as_double,
+                        std::unique_ptr<ZCResult>& out) {
+    std::unique_ptr<ZCResult> result = zc_make_result();
+    if (!result) return ZC_ERR_NO_MEMORY;
+    result->kind = ZC_RESULT_ALARMS;
+    result->record_size = static_cast<int32_t>(zc_alarm_record_size(as_double));
+    result->time_format = as_double ? 1 : 0;
+    int rc = result->read_chunk(in, count, ZCFetchOrder::Forward);
+    if (rc != 0) return rc;
+    if (read_end(in) != 0) return ZC_ERR_COMM;
+    result->cursor = result->head.get();
+    out = std::move(result);
+    return 0;
+}
+
+extern "C" {
+
+// The cursor is looked at before the kind, so a result with nothing left
+// to fetch gives 0 whatever it holds.
+ZC_API int zc2_alarm_fetch_value(ZCResult* result, ZCAlarmValue* value) {
+    if (result == nullptr || value == nullptr) return ZC_ERR_INVALID;
+    if (result->cursor == nullptr) return 0;
+    if (result->kind != ZC_RESULT_ALARMS) return ZC_ERR_INVALID;
+    const uint8_t* record = result->fetch_forward();
+    if (record == nullptr) return 0;
+    zc_decode_alarm_record(record, result->time_format != 0, *value);
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,56 @@
+// Arbitrary bytes as an alarm reply: the head with its record count, the
+// records and the end marker through the alarm reply reader; a result that
+// survives is fetched to its end, and once more past it.
+//
+// Input: a control byte, then the reply, cut into blocks.
+//   control bit 1: 8-byte times (else 4-byte)
+//   control bits 2-3: block size (16, 300, 65244) so records straddle blocks
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "commands/zc_alarm_record.h"
+#include "commands/zc_result.h"
+#include "connection/zc_command_frame.h"
+#include "transport/zc_buffer.h"
+#include "transport/zc_byte_stream.h"
+#include "zcapi4.h"
+
+namespace {
+
+std::vector<uint8_t> frame(const uint8_t* data, size_t size, size_t block) {
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    do {
+        size_t n = size - at < block ? size - at : block;
+        out.push_back(at + n == size ? 1 : 0);
+        out.push_back(0);
+        out.push_back(static_cast<uint8_t>(n >> 8));
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), data + at, data + at + n);
+        at += n;
+    } while (at < size);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t control = data[0];
+    const size_t blocks[] = {16, 300, 65244};
+    std::vector<uint8_t> framed = frame(data + 1, size - 1, blocks[((control >> 2) & 3) % 3]);
+    ZCByteStream stream(framed.data(), framed.size());
+    ZCBuffer in(&stream, 0);
+    uint32_t count = 0;
+    if (read_reply_head_count(in, count) != 0) return 0;
+    std::unique_ptr<ZCResult> result;
+    if (zc_read_alarm_reply(in, count, (control & 2) != 0, result) != 0) return 0;
+    ZCAlarmValue value{};
+    int fetched = 0;
+    while (zc2_alarm_fetch_value(result.get(), &value) == 1) ++fetched;
+    if (fetched != zc2_alarm_num_rows(result.get())) __builtin_trap();
+    if (zc2_alarm_fetch_value(result.get(), &value) != 0) __builtin_trap();
+    return 0;
+}
