@@ -1,7 +1,7 @@
 // ZCClient: the handle that zc2_init returns and every first-generation
 // export takes. It owns the primary connection (to the server named in
-// zc2_init) and, once routing exists, one lazily opened connection per other
-// server of the cluster.
+// zc2_init) and, through its server list, one lazily opened connection per
+// server of the cluster (zc_routing.h).
 //
 // No lock: one thread at a time uses a client handle.
 #pragma once

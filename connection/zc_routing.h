@@ -3,8 +3,12 @@
 // by name with the first name (and writes the database number lookup_name
 // gives into its head). Null means "no connection": the command returns -98.
 //
-// With an empty server list (a gateway, option 0x400, or a lone server that
-// was not asked for its list) every request goes to the primary connection.
+// With an empty server list (a gateway, or option 0x400) or a single entry
+// for the primary connection's own address (a server not asked for its
+// list), every request goes to the primary connection. Otherwise each server
+// entry gets a connection of its own on first use, also the entry of the
+// primary server. The tree that maps databases to servers is the primary
+// connection's, reached through zc_tree_lookup.h.
 #pragma once
 
 #include <cstdint>
