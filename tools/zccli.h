@@ -18,6 +18,9 @@ struct Options {
     std::string password;  // empty: log in without a password
     std::string gateway;   // "", "iso" or "wall"
     bool compress = false;
+    // Load the scheme and the object tree at connect time: by-name calls
+    // route through the tree. Set from the subcommand.
+    bool load_scheme = false;
 };
 
 // Exit codes.
@@ -30,6 +33,8 @@ struct Subcommand {
     const char* summary;
     // Runs against a connected client; returns an exit code.
     int (*run)(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+    // Whether it needs the scheme and object tree (Options::load_scheme).
+    bool needs_scheme;
 };
 
 // Null when there is no such subcommand.
@@ -47,5 +52,9 @@ void report_failure(const char* what, int code);
 const char* explain(int code);
 
 int info(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int get(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int put(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int alarms(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int ack(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 
 }  // namespace zccli

@@ -5,7 +5,11 @@ namespace zccli {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> table = {
-        {"info", "server version, protocol level, time format and server time", info},
+        {"info", "server version, protocol level, time format and server time", info, false},
+        {"get", "current values: get NAME...", get, true},
+        {"put", "write a current value: put NAME VALUE [--time T] [--status S]", put, true},
+        {"alarms", "current alarms, or past ones with --history: alarms [NAME...]", alarms, true},
+        {"ack", "acknowledge alarms: ack NAME...", ack, true},
     };
     return table;
 }

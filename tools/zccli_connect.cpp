@@ -9,13 +9,14 @@ namespace {
 constexpr int kIsoGateway = 0x1;
 constexpr int kCompress = 0x10;
 constexpr int kPrintConnectFailures = 0x100;
-// The scheme and object tree are not loaded: the subcommands so far need
-// neither. Subcommands that browse the schema will drop this bit.
+// Skips loading the scheme and object tree, for the subcommands that need
+// neither (and so still work against a server whose scheme fails to load).
 constexpr int kNoScheme = 0x400;
 }  // namespace
 
 int connect_options(const Options& o) {
-    int bits = kPrintConnectFailures | kNoScheme;
+    int bits = kPrintConnectFailures;
+    if (!o.load_scheme) bits |= kNoScheme;
     if (o.compress) bits |= kCompress;
     // A wall gateway announces itself with its first byte; only an iso
     // gateway has to be named.

@@ -9,11 +9,15 @@ namespace zccli {
 std::string format_value(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char text[64];
+    char text[400];
+    // Plain digits for the magnitudes of plant values and of times in
+    // seconds (1700000000, not 1.7e+09); an exponent only far outside them.
+    double mag = std::fabs(v);
+    auto format = v == 0 || (mag >= 1e-4 && mag < 1e15) ? std::chars_format::fixed : std::chars_format::general;
     std::to_chars_result r;
     float f = static_cast<float>(v);
-    if (std::isfinite(f) && static_cast<double>(f) == v) r = std::to_chars(text, text + sizeof text, f);
-    else r = std::to_chars(text, text + sizeof text, v);
+    if (std::isfinite(f) && static_cast<double>(f) == v) r = std::to_chars(text, text + sizeof text, f, format);
+    else r = std::to_chars(text, text + sizeof text, v, format);
     return std::string(text, r.ptr);
 }
 

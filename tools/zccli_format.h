@@ -8,7 +8,8 @@ namespace zccli {
 // The shortest text that reads back as the same value. A value that a
 // float holds exactly (every value of an AX point) is written as that
 // float's shortest text, so 12.345f prints as 12.345 rather than as the
-// double it widens to (12.345000267028809).
+// double it widens to (12.345000267028809). Plain digits from 1e-4 up to
+// 1e15 (so times in seconds read as 1700000000), an exponent outside.
 std::string format_value(double v);
 
 // "0x0280".

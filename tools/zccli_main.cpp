@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         return zccli::kExitUsage;
     }
     std::vector<std::string> args(argv + at + 1, argv + argc);
+    options.load_scheme = sub->needs_scheme;
     ZCClient* client = zccli::connect(options);
     if (!client) return zccli::kExitFailed;
     int rc = sub->run(client, options, args);

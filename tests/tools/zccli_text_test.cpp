@@ -65,6 +65,11 @@ TEST(ValueText, ShortestTextThatReadsBack) {
     EXPECT_EQ(zccli::format_value(-0.5), "-0.5");
     EXPECT_EQ(zccli::format_value(NAN), "nan");
     EXPECT_EQ(zccli::format_value(-INFINITY), "-inf");
+    EXPECT_EQ(zccli::format_value(1700000000), "1700000000");
+    EXPECT_EQ(zccli::format_value(1700000000.5), "1700000000.5");
+    EXPECT_EQ(zccli::format_value(1e8), "100000000");
+    EXPECT_EQ(zccli::format_value(static_cast<float>(-9.215448e-08)), "-9.215448e-08");
+    EXPECT_EQ(zccli::format_value(0.0), "0");
     for (double v : {16.712345678901234, 1e-300, 3.4e38, 0.1, 61234.0})
         EXPECT_EQ(std::stod(zccli::format_value(v)), v) << v;
     EXPECT_EQ(zccli::format_status(0x280), "0x0280");
