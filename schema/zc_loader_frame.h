@@ -10,7 +10,7 @@
 
 #include "connection/zc_command_frame.h"
 
-class ZCBuffer;
+struct ZCBuffer;
 
 // Empties both sides of the buffer, writes the head, the 32-bit items and
 // the end magic, and sends the message. 0, or -97 when any of it failed.
