@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the library and its tools, starts the zcsim simulator
-# on a free local port, shows the client at work against it, and stops the
-# simulator again (also when a step fails).
+# (the default plant's two servers) on free local ports, shows the client at
+# work against it, and stops the simulators again (also when a step fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,28 +9,49 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZC_TESTS=OFF -DZC_BENCH
 cmake --build build/release -j"$(nproc)" >/dev/null
 
 bin=build/release
-port_file=$(mktemp)
-sim_pid=""
+# The default plant is a cluster of two servers: ZC_MAIN (UNIT1, UNIT2) and
+# ZC_AUX (COMMON, WEATHER). Each runs as its own zcsim; the main one
+# announces the auxiliary one's port in its server list. Without the product
+# banner the client asks for that list and routes each name to its server.
+sim_pids=()
+port_files=()
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill -TERM "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -f "$port_file"
+  for pid in "${sim_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -f "${port_files[@]}"
 }
 trap cleanup EXIT
 
-"$bin/sim/zcsim" --port 0 --print-port >"$port_file" 2>/dev/null &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$port_file" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || { echo "demo: zcsim exited" >&2; exit 1; }
-  sleep 0.1
-done
-port=$(head -n1 "$port_file")
-[[ "$port" =~ ^[0-9]+$ ]] || { echo "demo: zcsim did not report its port" >&2; exit 1; }
-echo "zcsim listening on 127.0.0.1:$port"
+# start_sim ARGS...: starts zcsim on a free port; the port in $port.
+start_sim() {
+  local port_file pid
+  port_file=$(mktemp)
+  port_files+=("$port_file")
+  "$bin/sim/zcsim" --port 0 --print-port --no-banner "$@" >"$port_file" 2>/dev/null &
+  pid=$!
+  sim_pids+=("$pid")
+  for _ in $(seq 100); do
+    [ -s "$port_file" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "demo: zcsim exited" >&2; exit 1; }
+    sleep 0.1
+  done
+  port=$(head -n1 "$port_file")
+  [[ "$port" =~ ^[0-9]+$ ]] || { echo "demo: zcsim did not report its port" >&2; exit 1; }
+}
+
+start_sim --server-id 2
+aux_port=$port
+start_sim --server-id 1 --server-port "2=$aux_port"
+echo "zcsim listening on 127.0.0.1:$port (ZC_MAIN) and 127.0.0.1:$aux_port (ZC_AUX)"
 
 cli=("$bin/tools/zccli" --host 127.0.0.1 --port "$port" --user sis --password deveruzer)
 echo "\$ zccli info"
 "${cli[@]}" info
+echo "\$ zccli browse"
+"${cli[@]}" browse
+echo "\$ zccli object UNIT1.BOILER.DRUM_LVL"
+"${cli[@]}" object UNIT1.BOILER.DRUM_LVL
+echo "\$ zccli id UNIT1.BOILER.DRUM_LVL WEATHER.STATION.WIND"
+"${cli[@]}" id UNIT1.BOILER.DRUM_LVL WEATHER.STATION.WIND

@@ -56,5 +56,8 @@ int get(ZCClient* client, const Options& options, const std::vector<std::string>
 int put(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int alarms(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int ack(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int browse(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int object(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int id(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 
 }  // namespace zccli

@@ -10,6 +10,9 @@ const std::vector<Subcommand>& subcommands() {
         {"put", "write a current value: put NAME VALUE [--time T] [--status S]", put, true},
         {"alarms", "current alarms, or past ones with --history: alarms [NAME...]", alarms, true},
         {"ack", "acknowledge alarms: ack NAME...", ack, true},
+        {"browse", "the schema as a tree: browse [DATABASE | DATABASE.NODE]", browse, true},
+        {"object", "every field of one object: object NAME|ID", object, true},
+        {"id", "ids of points, nodes or databases: id NAME...", id, true},
     };
     return table;
 }
