@@ -5,7 +5,7 @@
 // the request and writes the captured reply. The ratio (library / raw) is
 // what the library, the simulator's answer and the framing add to moving
 // the bytes. Wall time, because the other side of both runs is a thread of
-// its own.
+// its own; the calling thread's CPU time is reported beside it.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -248,26 +248,32 @@ void BM_ValueRead_raw_socket(benchmark::State& state) {
 BENCHMARK(BM_ValueRead_zc2_get_value_byid)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValueRead_raw_socket)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Prints the table as usual, then the pair's wall-time ratio.
+// Prints the table as usual, then the pair's ratios: wall time (the whole
+// exchange, the simulator's work included) and the calling thread's CPU
+// time (what the library itself spends against plain send and recv).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
-            if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred)
+                times_[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         auto a = times_.find("BM_ValueRead_zc2_get_value_byid/real_time");
         auto b = times_.find("BM_ValueRead_raw_socket/real_time");
-        if (a != times_.end() && b != times_.end() && b->second > 0)
-            std::printf("wall time ratio zc2_get_value_byid (10000 ids, simulator) / raw socket round trip = %.2f\n",
-                        a->second / b->second);
+        if (a == times_.end() || b == times_.end() || b->second.first <= 0 || b->second.second <= 0)
+            return;
+        std::printf("wall time ratio zc2_get_value_byid (10000 ids, simulator) / raw socket round trip = %.2f\n",
+                    a->second.first / b->second.first);
+        std::printf("cpu time ratio of the calling thread, same pair = %.2f\n",
+                    a->second.second / b->second.second);
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, std::pair<double, double>> times_;  // real, cpu
 };
 
 }  // namespace

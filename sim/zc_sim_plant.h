@@ -137,6 +137,16 @@ public:
     void set_server_port(int id, int32_t port);
 
     std::optional<ObjectRec> find(int32_t id) const;
+    // Calls `visit` with the object of `id` under the model's lock, without
+    // copying it (for hot paths that read a few fields of many objects);
+    // false when there is none. `visit` must not call back into the model.
+    template <typename Visit>
+    bool visit(int32_t id, Visit&& visit) const {
+        std::lock_guard lock(mutex_);
+        const ObjectRec* o = find_locked(id);
+        if (o) visit(*o);
+        return o != nullptr;
+    }
     // The child of that name (parent -1: the database of that name).
     std::optional<ObjectRec> child(int32_t parent, std::string_view name) const;
     // "DB", "DB.NODE" or "DB.NODE.POINT"; exact bytes.

@@ -67,7 +67,9 @@ void Server::Impl::accept_loop() {
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) start_session(fd);
+        if (fd < 0) continue;
+        net::send_without_delay(fd);
+        start_session(fd);
     }
 }
 

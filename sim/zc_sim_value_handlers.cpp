@@ -78,21 +78,39 @@ void put_missing(Reply& r, int32_t code, uint32_t version) {
     }
 }
 
+// One item: its record when it names a point, else the missing item. By
+// id the point is laid out under the model's lock instead of copied: a read
+// of thousands of points should cost the simulator little.
+bool put_item(ItemReader& in, Context& ctx, const Request& req, Reply& r, const ValueService& s,
+              uint32_t clock) {
+    const bool dbl = times_double(ctx);
+    bool put = false;
+    if (req.by_name == 1) {
+        std::optional<ObjectRec> point;
+        if (!read_target(in, true, *s.plant->model, point)) return false;
+        if (point) put_point(r, *point_type_of(*point), current_value(*point, *s.values, clock), dbl);
+        put = point.has_value();
+    } else {
+        int32_t id = 0;
+        if (!in.i32(id)) return false;
+        s.plant->model->visit(id, [&](const ObjectRec& o) {
+            if (auto type = point_type_of(o)) {
+                put_point(r, *type, current_value(o, *s.values, clock), dbl);
+                put = true;
+            }
+        });
+    }
+    if (!put) put_missing(r, kErrNotFound, value_version(ctx));
+    return true;
+}
+
 Outcome read_values(Context& ctx, const Request& req, Reply& r, const ValueService& s) {
     if (req.by_name > 1) return Outcome::Refuse;
     ItemReader in(ctx);
     const uint32_t clock = ctx.state.clock();
-    const uint32_t version = value_version(ctx);
     r.head(req.count);
-    for (uint32_t i = 0; i < req.count; ++i) {
-        std::optional<ObjectRec> point;
-        if (!read_target(in, req.by_name == 1, *s.plant->model, point)) return in.failure();
-        if (point)
-            put_point(r, *point_type_of(*point), current_value(*point, *s.values, clock),
-                      times_double(ctx));
-        else
-            put_missing(r, kErrNotFound, version);
-    }
+    for (uint32_t i = 0; i < req.count; ++i)
+        if (!put_item(in, ctx, req, r, s, clock)) return in.failure();
     r.end();
     return Outcome::Reply;
 }
