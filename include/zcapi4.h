@@ -434,6 +434,128 @@ ZC_API void zc2_buffer_set_string(ZC_IGNORED_ARGS);
 /* @@realtime@@ */
 
 /* ======================================================================== */
+/* History reads                                                            */
+/* ======================================================================== */
+/*
+ * Modes: 0 raw, 1 span, 2 plot, 4 arch (records with the point's own value
+ * type), 8 flow, 9 max, 10 min, 11 avg, 12 mean, 13 stdev, 14 sum (double
+ * values), 15 stat (ZCStatValue records). Times are seconds since 1970 as
+ * doubles; on connections with 4-byte times they travel as whole seconds.
+ *
+ * Every read sends one request for all its points, routed by the first
+ * point, and hands back one ZCResult per point in results[] (set to null
+ * first; the caller frees each with zc2_free_result) and each point's code
+ * in errors[]: 0, the server's refusal (its result then holds nothing and
+ * fetching from it returns -1), or -10 for a point the reply never mentioned.
+ * Before it is sent, each end is pulled back by whole seconds so that
+ * end - begin is a multiple of the interval; results keep the aligned end.
+ * By id, raw and arch ask the server with interval 1.
+ *
+ * Results: 0; -1 a null argument; -10 unknown database of the first name,
+ * or an error reply; -96 out of memory; -97 a failed exchange or malformed
+ * reply (every result freed, the connection broken); -98 no usable
+ * connection (nothing sent). Counts of 0 or less, and empty groups, return
+ * 0 at once.
+ */
+
+/* One statistics record: the server's fields in wire order, times widened
+ * to doubles. What the six values stand for is the server's choice (the
+ * simulator: min, max, time-weighted average, mean, standard deviation,
+ * sum; time 1 and time 2 of the min and the max). */
+typedef struct ZCStatValue {
+    double time;
+    int16_t status;
+    double value1, value2, value3;
+    double time1, time2;
+    double value4, value5, value6;
+} ZCStatValue;
+
+/* One begin, end and interval (seconds) for all points. */
+ZC_API int zc2_get_history_byid(ZCClient *client, int count, const int *ids, const int *modes,
+                                double begin, double end, int interval, ZCResult **results,
+                                int *errors);
+/* The same with a fractional interval; zc2_get_archives_byid is the same
+ * function. */
+ZC_API int zc2_get_history_ex(ZCClient *client, int count, const int *ids, const int *modes,
+                              double begin, double end, double interval, ZCResult **results,
+                              int *errors);
+ZC_API int zc2_get_archives_byid(ZCClient *client, int count, const int *ids, const int *modes,
+                                 double begin, double end, double interval, ZCResult **results,
+                                 int *errors);
+/* A range per point; ends[] is aligned in place. */
+ZC_API int zc2_get_archive_byid(ZCClient *client, int count, const int *ids, const int *modes,
+                                const double *begins, double *ends, const double *intervals,
+                                ZCResult **results, int *errors);
+/* By the names of a group (one entry per name in every array). */
+ZC_API int zc2_get_history_byname(ZCClient *client, ZCGroup *group, const int *modes,
+                                  double begin, double end, int interval, ZCResult **results,
+                                  int *errors);
+ZC_API int zc2_get_archive_byname(ZCClient *client, ZCGroup *group, const int *modes,
+                                  const double *begins, double *ends, const double *intervals,
+                                  ZCResult **results, int *errors);
+
+/*
+ * Up to max_count records of one point straight into the caller's arrays
+ * (max_count elements each), oldest first, asked for page by page; the
+ * number copied goes to *count_out (0 first). Modes 0 to 14. 0 (also for
+ * max_count < 1 or begin >= end); -10 a null array, a null name, a mode
+ * outside 0-14, an interval below 1, or an unknown database of the name;
+ * -1 a null client or a name too long to send; -96; -97 (the connection
+ * broken; the arrays may hold part of the records); -98.
+ */
+ZC_API int zc2_get_histroy_top_byid(ZCClient *client, int id, int mode, double begin, double end,
+                                    int interval, int max_count, double *times, short *statuses,
+                                    double *values, int *count_out);
+/* The same by point name (upper-cased before it is sent). */
+ZC_API int zc2_get_histroy_top_byname(ZCClient *client, const char *name, int mode, double begin,
+                                      double end, int interval, int max_count, double *times,
+                                      short *statuses, double *values, int *count_out);
+
+/*
+ * Each point's value at `time`: the record stored exactly at that instant
+ * (status and value; errors[i] 0), or status 0x8000 and value 0 when there
+ * is none; a point the server refused keeps those and gets its code. The
+ * history read's result code; 0 for count 0 or an empty group.
+ */
+ZC_API int zc2_get_snap_byid(ZCClient *client, int count, const int *ids, double time,
+                             short *statuses, double *values, int *errors);
+ZC_API int zc2_get_snap_byname(ZCClient *client, ZCGroup *group, double time, short *statuses,
+                               double *values, int *errors);
+
+/* One statistics record per point over [begin, end] into stats[i] (zeroed
+ * when the point has none). -10 for begin > end; otherwise the history
+ * read's result code. */
+ZC_API int zc2_get_stats_byid(ZCClient *client, int count, const int *ids, double begin,
+                              double end, ZCStatValue *stats, int *errors);
+
+/* The next record of a value or double result (null outputs are skipped):
+ * 1 delivered, 0 none left, -1 a null result or one of another kind. */
+ZC_API int zc2_fetch_timed_value(ZCResult *result, double *time, short *status, double *value);
+/* Up to max records into the arrays, their number in *count_out: 1 when max
+ * records were delivered, 0 when the records ran out first, -1 for a null
+ * result, one of another kind (count untouched) or null arrays. */
+ZC_API int zc2_fetch_timed_value_ex(ZCResult *result, int max, double *times, short *statuses,
+                                    double *values, int *count_out);
+/* The next record of a statistics result: 1, 0 none left, -1 wrong kind. */
+ZC_API int zc2_fetch_stat_value(ZCResult *result, ZCStatValue *stat);
+
+/*
+ * The remaining records of a raw result as points on the grid
+ * begin + k * interval: point 0 is the first record itself; AX and R8
+ * points are interpolated between records unless a status has bit 0x200 or
+ * the later one bit 0x8000 (then the earlier value is held); a record on a
+ * grid time gives its own status and value. At most
+ * (end - begin) / interval + 1 points are made. The three arrays live in
+ * the result until it is freed (or the next call on it). 0 with *count;
+ * -10 a null or non-raw result or an interval below 0.001; -1 null
+ * outputs; -96 out of memory.
+ */
+ZC_API int zc2_raw_to_span(ZCResult *result, int *count, double **times, short **statuses,
+                           double **values);
+
+/* @@history@@ */
+
+/* ======================================================================== */
 /* History writes, alarms and field updates                                 */
 /* ======================================================================== */
 /*

@@ -20,6 +20,7 @@ namespace zcsim {
 
 class HandlerRegistry;
 class PlantModel;
+class HistoryStore;
 
 struct User {
     std::string name;
@@ -122,6 +123,10 @@ public:
     // The port its server-list entry for `id` announces (for clusters whose
     // members start on ephemeral ports one after the other).
     void set_server_port(int id, uint16_t port);
+
+    // The history this server answers reads from (generated records plus
+    // written ones); history writes insert into it. Shared by nobody else.
+    std::shared_ptr<HistoryStore> history() const;
 
     // Binary-command handlers by (command, kind byte). Add handlers before
     // start(); the system-time handlers are registered by the constructor.

@@ -13,6 +13,8 @@
 
 #include "sim/zc_sim.h"
 #include "sim/zc_sim_handlers.h"
+#include "sim/zc_sim_history.h"
+#include "sim/zc_sim_history_handlers.h"
 #include "sim/zc_sim_net.h"
 #include "sim/zc_sim_plant_service.h"
 #include "sim/zc_sim_session.h"
@@ -33,6 +35,7 @@ struct Server::Impl {
         plant = make_plant_service(state.config(), plant_error);
         if (plant) register_schema_handlers(registry, plant);
         if (plant) register_value_handlers(registry, plant, values);
+        if (plant) register_history_handlers(registry, plant, history);
     }
 
     void accept_loop();
@@ -46,6 +49,7 @@ struct Server::Impl {
     std::shared_ptr<PlantService> plant;  // null when the plant is unusable
     std::string plant_error;
     std::shared_ptr<CurrentValues> values = std::make_shared<CurrentValues>();
+    std::shared_ptr<HistoryStore> history = std::make_shared<HistoryStore>();
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0;
@@ -186,6 +190,8 @@ uint32_t Server::clock() const { return impl_->state.clock(); }
 void Server::set_clock(int64_t t) { impl_->state.set_clock(t); }
 
 HandlerRegistry& Server::handlers() { return impl_->registry; }
+
+std::shared_ptr<HistoryStore> Server::history() const { return impl_->history; }
 
 std::string Server::plant_error() const { return impl_->plant_error; }
 
