@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "sim/zc_sim.h"
+#include "sim/zc_sim_handlers.h"
 #include "sim/zc_sim_plant.h"
 #include "zcapi4.h"
 
@@ -281,5 +283,64 @@ TEST_P(RtSimGateway, WritesAnsweredByOneByte) {
 INSTANTIATE_TEST_SUITE_P(Times, RtSimGateway,
                          testing::Values(SimCase{0x50001, false}, SimCase{0x50001, true}),
                          case_name);
+
+// With the scheme and tree loaded, the database number in each head is the
+// one the tree gives: by id the first id's, by name the first name's (the
+// primary connection's lookup for reads, the routed connection's own tree
+// for writes). The simulator's handlers are wrapped to record the heads.
+TEST(RtSimCluster, HeadsCarryTheTreesDatabaseNumbers) {
+    zcsim::Server sim(Config{});
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, uint16_t>> heads;  // (command, database)
+    for (uint32_t command : {110u, 120u}) {
+        zcsim::Handler inner = *sim.handlers().find(command, 0x23);
+        sim.handlers().add(command, 0x23, [inner, &mutex, &heads](zcsim::Context& ctx, const zcsim::Request& req,
+                                                                  zcsim::Reply& r) {
+            {
+                std::lock_guard lock(mutex);
+                heads.emplace_back(req.command, req.database);
+            }
+            return inner(ctx, req, r);
+        });
+    }
+    ASSERT_EQ(sim.start(), 0) << sim.plant_error();
+    ZCClient* client = zc2_init(0, "127.0.0.1", sim.port(), 2, nullptr, "deveruzer", nullptr, 0);
+    ASSERT_NE(client, nullptr);
+    const char* first = "UNIT2.TURBINE.SPEED";  // database number 2
+    const int unit2 = sim.plant()->find_by_name(first)->id;
+    const int unit1 = sim.plant()->find_by_name(kPoints[2])->id;
+    ASSERT_EQ(unit2 >> 21, 2);
+
+    ZCGroup* group = zc2_new_group();
+    zc2_add_group_point(group, first);
+    zc2_add_group_point(group, kPoints[2]);
+    double times[2], values[2];
+    short status[2];
+    int errors[2];
+    ASSERT_EQ(zc2_get_value_byname(client, group, times, status, values, errors), 0);
+    EXPECT_EQ(errors[0], 0);
+    EXPECT_EQ(values[1], 8);  // BURNERS: constant 8
+    const int ids[2] = {unit2, unit1};
+    ASSERT_EQ(zc2_get_value_byid(client, 2, ids, times, status, values, errors), 0);
+    const char* names[2] = {first, kPoints[2]};
+    const double t[2] = {1, 2};
+    const short st[2] = {0, 0};
+    const double v[2] = {3000.5, 9};
+    ASSERT_EQ(zc2_write_value_tm_byname(client, 0, 2, names, t, st, v, errors), 0);
+    EXPECT_EQ(errors[0], 0);
+    EXPECT_EQ(errors[1], 0);
+    // An unknown database: refused before anything is sent.
+    ZCGroup* unknown = zc2_new_group();
+    zc2_add_group_point(unknown, "NOWHERE.X.Y");
+    const char* unknown_name[1] = {"NOWHERE.X.Y"};
+    EXPECT_EQ(zc2_get_value_byname(client, unknown, times, status, values, errors), -10);
+    EXPECT_EQ(zc2_write_value_tm_byname(client, 0, 1, unknown_name, t, st, v, errors), -10);
+    zc2_free_group(unknown);
+    zc2_free_group(group);
+    zc2_close(client);
+    sim.stop();
+    const std::vector<std::pair<uint32_t, uint16_t>> want = {{110, 2}, {110, 2}, {120, 2}};
+    EXPECT_EQ(heads, want);
+}
 
 }  // namespace
