@@ -54,6 +54,8 @@ const char* explain(int code);
 int info(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int get(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int put(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int history(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int trend(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int alarms(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int ack(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int browse(ZCClient* client, const Options& options, const std::vector<std::string>& args);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# zccli get, put, history and trend against zcsim's default plant with a
+# fixed clock, values checked against the plant's signal definitions.
+#   zccli_data_test.sh ZCSIM ZCCLI
+set -uo pipefail
+zcsim="$1"
+zccli="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+export TZ=UTC
+checks=(/usr/bin/python3 "$here/zccli_checks.py")
+work=$(mktemp -d)
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+sim_pid=""
+sim_port=""
+# start_sim ARGS...: starts zcsim on a free port and waits for its port line.
+start_sim() {
+  "$zcsim" --port 0 --print-port "$@" >"$work/port" 2>"$work/sim.err" &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/port" ] && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sim_port=$(head -n1 "$work/port")
+  [[ "$sim_port" =~ ^[0-9]+$ ]] || { echo "zcsim did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+}
+stop_sim() {
+  kill -TERM "$sim_pid" 2>/dev/null
+  wait "$sim_pid" || fail "zcsim did not stop cleanly"
+  sim_pid=""
+}
+trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+cli() { "$zccli" --port "$sim_port" --password deveruzer "$@"; }
+
+# expect NAME EXIT_CODE PATTERN -- ARGS...: runs zccli, checks the exit code
+# and that the combined output matches PATTERN (grep -E).
+expect() {
+  local name="$1" code="$2" pattern="$3"
+  shift 4
+  local out rc
+  out=$(cli "$@" 2>&1)
+  rc=$?
+  [ "$rc" -eq "$code" ] || fail "$name: exit $rc, expected $code; output: $out"
+  grep -Eq -- "$pattern" <<<"$out" || fail "$name: output does not match /$pattern/: $out"
+}
+
+# check NAME CHECK ARGS... -- ZCCLI_ARGS...: runs zccli (exit 0 expected)
+# and feeds its stdout to a check of zccli_checks.py.
+check() {
+  local name="$1"
+  shift
+  local spec=()
+  while [ "$1" != "--" ]; do spec+=("$1"); shift; done
+  shift
+  local out rc
+  out=$(cli "$@" 2>"$work/stderr")
+  rc=$?
+  [ "$rc" -eq 0 ] || { fail "$name: exit $rc: $(cat "$work/stderr")"; return; }
+  "${checks[@]}" "${spec[@]}" <<<"$out" >"$work/check" || fail "$name: $(cat "$work/check"); output: $out"
+}
+
+T=1700000000  # 2023-11-14 22:13:20 UTC
+
+for format in double seconds; do
+  if [ "$format" = double ]; then start_sim --clock $T; else start_sim --clock $T --no-hs; fi
+
+  # --- get: current values at the server's clock -------------------------
+  check "get AX $format" signal UNIT1.BOILER.DRUM_LVL $T -- get UNIT1.BOILER.DRUM_LVL --csv
+  check "get R8 $format" signal UNIT1.BOILER.STEAM_P $T -- get unit1.boiler.steam_p --csv
+  expect "get table $format" 0 "^UNIT1\.BOILER\.BURNERS +2023-11-14 22:13:20 +8 +0x0000 +good" \
+    -- get UNIT1.BOILER.BURNERS
+  expect "get digital text $format" 0 "UNIT1\.GEN\.BREAKER .* 1 \(" -- get UNIT1.GEN.BREAKER
+  expect "get unit $format" 0 "UNIT1\.GEN\.MW .* [0-9.]+ MW " -- get UNIT1.GEN.MW
+
+  # --- history: raw records are the signal at their own times -----------
+  check "raw relative $format" signal UNIT1.BOILER.DRUM_LVL -- \
+    history UNIT1.BOILER.DRUM_LVL --from -1m --to now --csv
+  cli history UNIT1.BOILER.DRUM_LVL --from -1m --csv >"$work/rel.csv" 2>&1
+  cli history UNIT1.BOILER.DRUM_LVL --from "2023-11-14 22:12:20" --to 2023-11-14T22:13:20 --csv \
+    >"$work/abs.csv" 2>&1
+  cli history UNIT1.BOILER.DRUM_LVL --from @1699999940 --to @$T --csv >"$work/epoch.csv" 2>&1
+  cmp -s "$work/rel.csv" "$work/abs.csv" || fail "relative and ISO ranges differ: $(diff "$work/rel.csv" "$work/abs.csv")"
+  cmp -s "$work/rel.csv" "$work/epoch.csv" || fail "relative and @seconds ranges differ"
+  [ "$(wc -l <"$work/rel.csv")" -ge 3 ] || fail "raw history too short: $(cat "$work/rel.csv")"
+  check "stat $format" stat-of-raw "$work/rel.csv" -- history UNIT1.BOILER.DRUM_LVL --from -1m --mode stat --csv
+  check "span grid $format" signal UNIT1.BOILER.BURNERS 1699999940 1699999955 1699999970 1699999985 $T -- \
+    history UNIT1.BOILER.BURNERS --from -1m --mode span --interval 15 --csv
+  expect "history table $format" 0 "UNIT1\.GEN\.MW  avg  2023-11-14 21:13:20 \.\. 2023-11-14 22:13:20  every 600 s  6 records" \
+    -- history UNIT1.GEN.MW --mode avg --interval 10m
+  stop_sim
+done
+
+start_sim --clock $T
+
+# --- errors and usage ------------------------------------------------------
+expect "unknown point" 1 "UNIT1\.NOPE\.X +- +- +0x8000 +error -10" -- get UNIT1.BOILER.BURNERS UNIT1.NOPE.X
+expect "unknown database" 1 "reading current values failed: -10" -- get NOPE.X.Y
+expect "get nothing" 2 "at least one point name" -- get
+expect "history unknown point" 1 "UNIT1\.NOPE\.X .* error" -- history UNIT1.NOPE.X --from -1m
+expect "bad time" 2 "bad time \"yesterday-ish\"" -- history UNIT1.GEN.MW --from yesterday-ish
+expect "reversed range" 2 "--to must lie after --from" -- history UNIT1.GEN.MW --from -1m --to -2m
+expect "bad mode" 2 "bad mode sideways" -- history UNIT1.GEN.MW --mode sideways
+expect "bad interval" 2 "whole seconds" -- history UNIT1.GEN.MW --mode avg --interval 1.5
+expect "unknown option" 2 "unknown option --frm" -- history UNIT1.GEN.MW --frm -1h
+
+# --- put: written, read back, seen by get ----------------------------------
+expect "put I2" 0 "UNIT1\.BOILER\.BURNERS = 5 at 2023-11-14 22:13:20" -- put UNIT1.BOILER.BURNERS 5
+expect "put read by get" 0 "UNIT1\.BOILER\.BURNERS +2023-11-14 22:13:20 +5 " -- get UNIT1.BOILER.BURNERS
+expect "put at a time" 0 "= 6 at 2023-11-14 22:00:00" -- put UNIT1.BOILER.BURNERS 6 --time "2023-11-14 22:00"
+expect "put R8" 0 "UNIT1\.BOILER\.STEAM_P = 17\.25 MPa" -- put UNIT1.BOILER.STEAM_P 17.25
+expect "put digital text" 0 "UNIT1\.BOILER\.FEED_PUMP_A = 1 \(RUN\)" -- put unit1.boiler.feed_pump_a run
+expect "put negative" 0 "UNIT1\.BOILER\.DRUM_LVL = -12\.5 mm" -- put UNIT1.BOILER.DRUM_LVL -12.5
+expect "put bad value" 2 "bad value abc" -- put UNIT1.BOILER.BURNERS abc
+expect "put bad type" 2 "bad --type XY" -- put UNIT1.BOILER.BURNERS 1 --type XY
+expect "put unknown point" 1 "type of UNIT1\.NOPE\.X is not known" -- put UNIT1.NOPE.X 1
+expect "put one pair" 2 "one NAME and one VALUE" -- put UNIT1.BOILER.BURNERS
+
+# --- trend: chart size, ASCII form, SVG file -------------------------------
+check "trend chart" chart 72 11 -- trend UNIT1.BOILER.DRUM_LVL --from -10m --width 72 --height 8
+check "trend ascii" ascii -- trend UNIT1.BOILER.DRUM_LVL --from -10m --width 60 --height 5 --ascii
+expect "trend svg" 0 "SVG written to $work/drum\.svg" -- \
+  trend UNIT1.BOILER.DRUM_LVL --from -10m --width 60 --svg "$work/drum.svg" --svg-width 640 --svg-height 240
+[ -f "$work/drum.svg" ] && { "${checks[@]}" svg "$work/drum.svg" 640 240 >"$work/check" || fail "svg: $(cat "$work/check")"; }
+expect "trend two svgs" 0 "drum-UNIT1\.GEN\.MW\.svg" -- \
+  trend UNIT1.BOILER.DRUM_LVL UNIT1.GEN.MW --width 60 --svg "$work/drum.svg"
+[ -f "$work/drum-UNIT1.BOILER.DRUM_LVL.svg" ] || fail "no SVG for the first of two points"
+expect "trend digital" 0 "UNIT1\.BOILER\.FEED_PUMP_A  raw" -- trend UNIT1.BOILER.FEED_PUMP_A --from -2h --width 60
+expect "trend stat" 2 "use history --mode stat" -- trend UNIT1.GEN.MW --mode stat
+expect "trend unwritable svg" 1 "cannot write" -- trend UNIT1.GEN.MW --width 60 --svg "$work/no/such/dir/x.svg"
+stop_sim
+
+[ "$failures" -eq 0 ] && echo ok
+exit "$failures"
