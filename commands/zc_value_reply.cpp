@@ -1,0 +1,52 @@
+// Reading the items of a current-value reply.
+#include "commands/zc_value_reply.h"
+
+#include "commands/zc_value_record.h"
+#include "zcapi4.h"
+
+namespace {
+
+// From this version on, an item without a value carries a 32-bit code.
+constexpr int32_t kVersionWithCodes = 0x30100;
+constexpr uint8_t kNoValue = 0x80;
+constexpr uint8_t kTypeBits = 0x0F;
+
+int read_item(ZCBuffer& in, int32_t version, bool as_double, const ZCValueOutputs& out, size_t i) {
+    uint8_t tag = 0;
+    if (in.read_u8(tag) != 0) return ZC_ERR_COMM;
+    if (tag & kNoValue) {
+        out.times[i] = 0;
+        out.values[i] = 0;
+        out.status[i] = static_cast<short>(0x8000);
+        // Older servers say why only in the tag byte itself.
+        int32_t code = static_cast<int8_t>(tag);
+        if (version >= kVersionWithCodes) {
+            uint32_t word = 0;
+            if (in.read_u32(word) != 0) return ZC_ERR_COMM;
+            code = static_cast<int32_t>(word);
+        }
+        out.last[i] = code;
+        return 0;
+    }
+    // Types 5-15 carry no bytes and read as zeros; a server that sent bytes
+    // for one would be caught by the end marker.
+    const int type = tag & kTypeBits;
+    ZCValueRecord r;
+    if (zc_read_value_record(in, type, as_double, r) != 0) return ZC_ERR_COMM;
+    out.times[i] = r.time;
+    out.status[i] = r.status;
+    out.values[i] = r.value;
+    out.last[i] = out.types ? type : 0;
+    return 0;
+}
+
+}  // namespace
+
+int zc_read_value_items(ZCBuffer& in, uint32_t count, int32_t server_version, bool as_double,
+                        const ZCValueOutputs& out) {
+    for (size_t i = 0; i < count; ++i) {
+        int rc = read_item(in, server_version, as_double, out, i);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
