@@ -57,6 +57,9 @@ public:
         p.type = obj->kind - 32;
         p.signal.kind = obj->signal->kind;
         p.signal.params = obj->signal->params;
+        const std::string& k = p.signal.kind;
+        EXPECT_TRUE(k == "sine" || k == "ramp" || k == "square" || k == "constant")
+            << name << ": the expected values are computed for sine, ramp, square and constant";
         return p;
     }
     int requests(uint8_t kind) {
@@ -140,6 +143,40 @@ TEST_P(HistorySimModes, EveryModeMatchesTheSignalDefinition) {
             expect_same(fetch_all(results[i]), want, what);
             zc2_free_result(results[i]);
         }
+    }
+}
+
+TEST_P(HistorySimModes, StatModeGivesOneStatisticsRecordPerInterval) {
+    HistorySim sim(GetParam().version, GetParam().hs);
+    ASSERT_TRUE(sim.ready());
+    for (const char* name : kPointNames) {
+        Point p = sim.point(name);
+        const int ids[] = {p.id};
+        const int modes[] = {15};
+        ZCResult* results[1] = {};
+        int errors[1] = {-5};
+        ASSERT_EQ(zc2_get_history_byid(sim.client, 1, ids, modes, kBegin, kBegin + 3600, 600,
+                                       results, errors),
+                  0);
+        ASSERT_EQ(errors[0], 0);
+        auto all = expect::generated(p.signal, p.type, 10, kBegin - 100, kBegin + 3700);
+        auto want = expect::stat(all, kBegin, kBegin + 3600, 600);
+        ASSERT_EQ(zc2_num_rows(results[0]), static_cast<int>(want.size())) << name;
+        for (const expect::Stat& w : want) {
+            ZCStatValue got{};
+            ASSERT_EQ(zc2_fetch_stat_value(results[0], &got), 1);
+            EXPECT_EQ(got.time, w.time) << name;
+            EXPECT_EQ(got.status, w.status);
+            EXPECT_NEAR(got.value1, w.v1, 1e-6);
+            EXPECT_NEAR(got.value2, w.v2, 1e-6);
+            EXPECT_NEAR(got.value3, w.v3, 1e-6);
+            EXPECT_EQ(got.time1, w.t1) << name;
+            EXPECT_EQ(got.time2, w.t2) << name;
+            EXPECT_NEAR(got.value4, w.v4, 1e-6);
+            EXPECT_NEAR(got.value5, w.v5, 1e-6);
+            EXPECT_NEAR(got.value6, w.v6, 1e-4);
+        }
+        zc2_free_result(results[0]);
     }
 }
 
