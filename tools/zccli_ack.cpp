@@ -1,4 +1,5 @@
-// zccli ack NAME...: acknowledges the alarms of points.
+// zccli ack NAME...: acknowledges the alarms of points, one request per
+// database.
 #include <cstdio>
 
 #include "zccli.h"
@@ -17,12 +18,12 @@ int ack(ZCClient* client, const Options&, const std::vector<std::string>& in) {
             return kExitUsage;
         }
     }
-    Group group = make_group(in);
     std::vector<int> results(in.size(), 0);
-    int rc = group ? zc2_alarm_ack_byname(client, group.get(), results.data()) : ZC_ERR_NO_MEMORY;
-    if (rc != 0) {
-        report_failure("acknowledging", rc);
-        return kExitFailed;
+    for (const std::vector<size_t>& positions : by_database(in)) {
+        std::vector<int> part(positions.size(), 0);
+        Group group = make_group(pick(in, positions));
+        int rc = group ? zc2_alarm_ack_byname(client, group.get(), part.data()) : ZC_ERR_NO_MEMORY;
+        for (size_t k = 0; k < positions.size(); ++k) results[positions[k]] = rc != 0 ? rc : part[k];
     }
     int failed = 0;
     for (size_t i = 0; i < in.size(); ++i) {

@@ -61,15 +61,18 @@ void collect(ZCResult* raw, std::vector<ZCAlarmValue>& out) {
     while (zc2_alarm_fetch_value(result.get(), &v) == 1) out.push_back(v);
 }
 
+// One request per database.
 int read_points(ZCClient* client, const Request& r, std::vector<ZCAlarmValue>& out) {
-    if (r.points.empty()) return 0;
-    Group group = make_group(r.points);
-    if (!group) return ZC_ERR_NO_MEMORY;
-    ZCResult* result = nullptr;
-    int rc = r.history ? zc2_get_hist_alarm_byname(client, group.get(), r.from, r.to, &result)
-                       : zc2_get_real_alarm_byname(client, group.get(), &result);
-    if (rc == 0) collect(result, out);
-    return rc;
+    for (const std::vector<size_t>& positions : by_database(r.points)) {
+        Group group = make_group(pick(r.points, positions));
+        if (!group) return ZC_ERR_NO_MEMORY;
+        ZCResult* result = nullptr;
+        int rc = r.history ? zc2_get_hist_alarm_byname(client, group.get(), r.from, r.to, &result)
+                           : zc2_get_real_alarm_byname(client, group.get(), &result);
+        if (rc != 0) return rc;
+        collect(result, out);
+    }
+    return 0;
 }
 
 int read_nodes(ZCClient* client, const Request& r, std::vector<ZCAlarmValue>& out) {

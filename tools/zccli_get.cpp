@@ -35,6 +35,30 @@ Row value_row(const std::string& name, const Values& v, size_t i, const PointInf
             status_flags(status)};
 }
 
+// One request per database; a request that fails marks its names with
+// its code.
+void read_values(ZCClient* client, const std::vector<std::string>& names, Values& v) {
+    for (const std::vector<size_t>& positions : by_database(names)) {
+        size_t n = positions.size();
+        Values part(n);
+        Group group = make_group(pick(names, positions));
+        int rc = group ? zc2_get_value_byname(client, group.get(), part.times.data(), part.status.data(),
+                                              part.values.data(), part.errors.data())
+                       : ZC_ERR_NO_MEMORY;
+        if (rc != 0) {
+            std::string db = upper(names[positions[0]].substr(0, names[positions[0]].find('.')));
+            report_failure(("reading current values of " + db).c_str(), rc);
+        }
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = positions[k];
+            v.times[i] = part.times[k];
+            v.values[i] = part.values[k];
+            v.status[i] = rc != 0 ? static_cast<short>(0x8000) : part.status[k];
+            v.errors[i] = rc != 0 ? rc : part.errors[k];
+        }
+    }
+}
+
 }  // namespace
 
 int get(ZCClient* client, const Options&, const std::vector<std::string>& in) {
@@ -46,15 +70,8 @@ int get(ZCClient* client, const Options&, const std::vector<std::string>& in) {
         return kExitUsage;
     }
     const std::vector<std::string>& names = args.positional;
-    Group group = make_group(names);
     Values v(names.size());
-    int rc = group ? zc2_get_value_byname(client, group.get(), v.times.data(), v.status.data(), v.values.data(),
-                                          v.errors.data())
-                   : ZC_ERR_NO_MEMORY;
-    if (rc != 0) {
-        report_failure("reading current values", rc);
-        return kExitFailed;
-    }
+    read_values(client, names, v);
     bool csv = args.switches.count("--csv") > 0;
     std::vector<PointInfo> info = csv ? std::vector<PointInfo>(names.size()) : point_info(client, names);
     std::vector<Row> rows;

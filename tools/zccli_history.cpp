@@ -95,10 +95,7 @@ int history(ZCClient* client, const Options&, const std::vector<std::string>& in
         return kExitUsage;
     }
     std::vector<PointHistory> points;
-    if (int rc = read_history(client, q, points); rc != 0) {
-        report_failure("reading history", rc);
-        return kExitFailed;
-    }
+    read_history(client, q, points);
     bool csv = args.switches.count("--csv") > 0;
     int failed = 0;
     for (const PointHistory& p : points) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "zccli.h"
 #include "zccli_scale.h"
 #include "zccli_session.h"
 #include "zccli_time.h"
@@ -103,7 +104,9 @@ bool history_query(const Args& args, double now, HistoryQuery& q, std::string& e
     return parse_interval(args, q, error);
 }
 
-int read_history(ZCClient* client, const HistoryQuery& q, std::vector<PointHistory>& out) {
+namespace {
+
+int read_one_database(ZCClient* client, const HistoryQuery& q, std::vector<PointHistory>& out) {
     size_t n = q.names.size();
     Group group = make_group(q.names);
     if (!group) return ZC_ERR_NO_MEMORY;
@@ -125,6 +128,28 @@ int read_history(ZCClient* client, const HistoryQuery& q, std::vector<PointHisto
         else out[i].series.samples = fetch_samples(results[i].get());
     }
     return 0;
+}
+
+}  // namespace
+
+void read_history(ZCClient* client, const HistoryQuery& q, std::vector<PointHistory>& out) {
+    out.assign(q.names.size(), PointHistory{});
+    for (const std::vector<size_t>& positions : by_database(q.names)) {
+        HistoryQuery part = q;
+        part.names = pick(q.names, positions);
+        std::vector<PointHistory> got;
+        int rc = read_one_database(client, part, got);
+        if (rc != 0) {
+            report_failure(("reading the history of " + part.names[0].substr(0, part.names[0].find('.'))).c_str(), rc);
+            got.assign(positions.size(), PointHistory{});
+            for (size_t k = 0; k < positions.size(); ++k) {
+                got[k].name = got[k].series.name = part.names[k];
+                got[k].series.mode = q.mode_name;
+                got[k].error = rc;
+            }
+        }
+        for (size_t k = 0; k < positions.size(); ++k) out[positions[k]] = std::move(got[k]);
+    }
 }
 
 }  // namespace zccli

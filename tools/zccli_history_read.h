@@ -36,8 +36,9 @@ struct PointHistory {
     std::vector<ZCStatValue> stats;  // stat mode
 };
 
-// One request for all the query's points. The library's result code; on 0
-// one entry per name in `out`, records in time order.
-int read_history(ZCClient* client, const HistoryQuery& q, std::vector<PointHistory>& out);
+// One request per database of the query's points; one entry per name in
+// `out`, records in time order. A request that fails is reported on stderr
+// and gives its code to each of its points.
+void read_history(ZCClient* client, const HistoryQuery& q, std::vector<PointHistory>& out);
 
 }  // namespace zccli

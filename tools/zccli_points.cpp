@@ -63,20 +63,9 @@ std::map<int, std::string> database_names(ZCClient* client) {
 
 }  // namespace
 
-Group make_group(const std::vector<std::string>& names) {
-    Group g(zc2_new_group());
-    if (g)
-        for (const std::string& n : names) zc2_add_group_point(g.get(), n.c_str());
-    return g;
-}
+namespace {
 
-std::string upper(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
-std::vector<PointInfo> point_info(ZCClient* client, const std::vector<std::string>& names) {
+std::vector<PointInfo> point_info_one_database(ZCClient* client, const std::vector<std::string>& names) {
     std::vector<PointInfo> out(names.size());
     Group group = make_group(names);
     std::vector<ZCObject*> objects(names.size(), nullptr);
@@ -92,6 +81,17 @@ std::vector<PointInfo> point_info(ZCClient* client, const std::vector<std::strin
             out[i].reset_text = text_field(objects[i], "RS");
         }
         zc2_free_object(objects[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<PointInfo> point_info(ZCClient* client, const std::vector<std::string>& names) {
+    std::vector<PointInfo> out(names.size());
+    for (const std::vector<size_t>& group : by_database(names)) {
+        std::vector<PointInfo> part = point_info_one_database(client, pick(names, group));
+        for (size_t k = 0; k < group.size(); ++k) out[group[k]] = part[k];
     }
     return out;
 }

@@ -26,6 +26,14 @@ using Result = std::unique_ptr<ZCResult, ResultFree>;
 // Names as the server knows them: a-z upper-cased, as groups send them.
 std::string upper(std::string name);
 
+// Positions of the names grouped by database (the text before the first
+// '.'), groups in order of first appearance. A request goes to the server
+// of its first name whatever the others are, so the subcommands send one
+// request per database.
+std::vector<std::vector<size_t>> by_database(const std::vector<std::string>& names);
+// The names at those positions.
+std::vector<std::string> pick(const std::vector<std::string>& names, const std::vector<size_t>& positions);
+
 // The server's clock in seconds, so that relative times ("-1h", "now")
 // mean the same to the server as to its data; the local clock when the
 // server does not tell it.

@@ -82,10 +82,7 @@ int trend(ZCClient* client, const Options&, const std::vector<std::string>& in) 
     if (!history_query(args, server_now(client), q, error)) return usage(error);
     if (q.mode == kModeStat) return usage("trend draws values; use history --mode stat for statistics");
     std::vector<PointHistory> points;
-    if (int rc = read_history(client, q, points); rc != 0) {
-        report_failure("reading history", rc);
-        return kExitFailed;
-    }
+    read_history(client, q, points);
     std::vector<PointInfo> info = point_info(client, q.names);
     int failed = 0;
     for (size_t i = 0; i < points.size(); ++i) {

@@ -12,26 +12,31 @@ work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-sim_pid=""
+sim_pids=()
 sim_port=""
-# start_sim ARGS...: starts zcsim on a free port and waits for its port line.
+# start_sim ARGS...: starts zcsim on a free port and waits for its port line
+# (the port in $sim_port; zccli talks to the last one started).
 start_sim() {
   "$zcsim" --port 0 --print-port "$@" >"$work/port" 2>"$work/sim.err" &
-  sim_pid=$!
+  local pid=$!
+  sim_pids+=("$pid")
   for _ in $(seq 100); do
     [ -s "$work/port" ] && break
-    kill -0 "$sim_pid" 2>/dev/null || break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   sim_port=$(head -n1 "$work/port")
   [[ "$sim_port" =~ ^[0-9]+$ ]] || { echo "zcsim did not start: $(cat "$work/sim.err")" >&2; exit 1; }
 }
-stop_sim() {
-  kill -TERM "$sim_pid" 2>/dev/null
-  wait "$sim_pid" || fail "zcsim did not stop cleanly"
-  sim_pid=""
+# stop_sims: stops every zcsim started, by its PID.
+stop_sims() {
+  for pid in "${sim_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" || fail "zcsim $pid did not stop cleanly"
+  done
+  sim_pids=()
 }
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
 
 cli() { "$zccli" --port "$sim_port" --password deveruzer "$@"; }
 
@@ -90,14 +95,15 @@ for format in double seconds; do
     history UNIT1.BOILER.BURNERS --from -1m --mode span --interval 15 --csv
   expect "history table $format" 0 "UNIT1\.GEN\.MW  avg  2023-11-14 21:13:20 \.\. 2023-11-14 22:13:20  every 600 s  6 records" \
     -- history UNIT1.GEN.MW --mode avg --interval 10m
-  stop_sim
+  stop_sims
 done
 
 start_sim --clock $T
 
 # --- errors and usage ------------------------------------------------------
 expect "unknown point" 1 "UNIT1\.NOPE\.X +- +- +0x8000 +error -10" -- get UNIT1.BOILER.BURNERS UNIT1.NOPE.X
-expect "unknown database" 1 "reading current values failed: -10" -- get NOPE.X.Y
+expect "unknown database" 1 "reading current values of NOPE failed: -10" -- get NOPE.X.Y
+expect "unknown database row" 1 "NOPE\.X\.Y +- +- +0x8000 +error -10" -- get UNIT1.BOILER.BURNERS NOPE.X.Y
 expect "get nothing" 2 "at least one point name" -- get
 expect "history unknown point" 1 "UNIT1\.NOPE\.X .* error" -- history UNIT1.NOPE.X --from -1m
 expect "bad time" 2 "bad time \"yesterday-ish\"" -- history UNIT1.GEN.MW --from yesterday-ish
@@ -130,7 +136,18 @@ expect "trend two svgs" 0 "drum-UNIT1\.GEN\.MW\.svg" -- \
 expect "trend digital" 0 "UNIT1\.BOILER\.FEED_PUMP_A  raw" -- trend UNIT1.BOILER.FEED_PUMP_A --from -2h --width 60
 expect "trend stat" 2 "use history --mode stat" -- trend UNIT1.GEN.MW --mode stat
 expect "trend unwritable svg" 1 "cannot write" -- trend UNIT1.GEN.MW --width 60 --svg "$work/no/such/dir/x.svg"
-stop_sim
+stop_sims
+
+# --- the default plant's two servers: each name goes to its own server -----
+start_sim --server-id 2 --no-banner --clock $T
+start_sim --server-id 1 --no-banner --clock $T --server-port "2=$sim_port"
+expect "get across servers" 0 "WEATHER\.STATION\.STORM_MODE +2023-11-14 22:13:20 +0 +0x0000 +good" -- \
+  get UNIT1.BOILER.BURNERS WEATHER.STATION.STORM_MODE COMMON.WATER.PH UNIT1.GEN.MW
+expect "get across servers, first" 0 "UNIT1\.BOILER\.BURNERS +2023-11-14 22:13:20 +8 " -- \
+  get UNIT1.BOILER.BURNERS WEATHER.STATION.STORM_MODE
+expect "history across servers" 0 "WEATHER\.STATION\.STORM_MODE  raw .* [1-9][0-9]* records" -- \
+  history UNIT1.GEN.MW WEATHER.STATION.STORM_MODE --from -1m
+stop_sims
 
 [ "$failures" -eq 0 ] && echo ok
 exit "$failures"
