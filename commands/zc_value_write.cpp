@@ -99,13 +99,12 @@ bool acceptable(ZCClient* client, const WriteItems& w) {
 }
 
 // Writes by id: routed by the first id, its database number in the head.
-int write_by_id(ZCClient& client, const WriteItems& w, uint16_t flag, int* codes) {
+int write_by_id(ZCClient& client, const WriteItems& w, int* codes) {
     ZCCommand cmd(w.count > 0 ? route_by_id(client, w.ids[0]) : client.primary.get());
     int rc = cmd.begin();
     if (rc != 0 || w.count == 0) return rc;
     const uint16_t database = zc_database_of_id(w.ids[0]);
-    return exchange(cmd, write_head(database, with_gateway(cmd.connection(), flag), w.count), w,
-                    codes);
+    return exchange(cmd, write_head(database, with_gateway(cmd.connection(), 0), w.count), w, codes);
 }
 
 // Writes by name: routed by the first name; the database number is the one
@@ -171,7 +170,7 @@ ZC_API int zc2_write_value(ZCClient* client, int type, int count, const int* ids
     WriteItems w{type, count, ids, false, nullptr, nullptr, time, status, values};
     if (!acceptable(client, w) || (count > 0 && (status == nullptr || errors == nullptr)))
         return ZC_ERR_INVALID;
-    return guarded([&] { return write_by_id(*client, w, 0, errors); });
+    return guarded([&] { return write_by_id(*client, w, errors); });
 }
 
 ZC_API int zc2_write_value_tm(ZCClient* client, int type, int count, const int* ids,
@@ -181,7 +180,7 @@ ZC_API int zc2_write_value_tm(ZCClient* client, int type, int count, const int* 
     if (!acceptable(client, w) ||
         (count > 0 && (times == nullptr || status == nullptr || errors == nullptr)))
         return ZC_ERR_INVALID;
-    return guarded([&] { return write_by_id(*client, w, 0, errors); });
+    return guarded([&] { return write_by_id(*client, w, errors); });
 }
 
 ZC_API int zc2_write_value_tm_byname(ZCClient* client, int type, int count,

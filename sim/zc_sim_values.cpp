@@ -1,8 +1,5 @@
 #include "sim/zc_sim_values.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "sim/zc_sim_signal.h"
 
 namespace zcsim {
@@ -27,17 +24,6 @@ void CurrentValues::clear() {
 std::optional<int> point_type_of(const ObjectRec& obj) {
     if (obj.kind < kKindPoint || obj.kind >= kKindPoint + kPointTypes) return std::nullopt;
     return obj.kind - kKindPoint;
-}
-
-double held_value(int type, double value) {
-    if (type >= 1 && type <= 3 && std::isnan(value)) return 0;
-    switch (type) {
-        case 0: return static_cast<double>(static_cast<float>(value));
-        case 1: return value != 0 ? 1 : 0;
-        case 2: return std::trunc(std::clamp(value, -32768.0, 32767.0));
-        case 3: return std::trunc(std::clamp(value, -2147483648.0, 2147483647.0));
-        default: return value;
-    }
 }
 
 CurrentValue current_value(const ObjectRec& point, const CurrentValues& values, uint32_t clock) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "sim/zc_sim_history.h"
 #include "sim/zc_sim_plant.h"
 
 namespace zcsim {
@@ -35,12 +36,11 @@ private:
 // points.
 std::optional<int> point_type_of(const ObjectRec& obj);
 
-// A value as a point of `type` holds it: AX rounded to float32, DX 0 or 1
-// (non-zero is 1), I2 and I4 truncated toward zero and clamped into their
-// range (NaN 0), R8 as is.
-double held_value(int type, double value);
+// A value as a point of `type` holds it (the history's rule, quantize).
+inline double held_value(int type, double value) { return quantize(type, value); }
 
-// The current value of a point at the server's `clock`.
+// The current value of a point at the server's `clock`: a written one, or
+// its signal's value held as the point's type holds it.
 CurrentValue current_value(const ObjectRec& point, const CurrentValues& values, uint32_t clock);
 
 }  // namespace zcsim
