@@ -39,8 +39,10 @@ struct TopQuery {
 double page_span(const TopQuery& q, double begin, double end, int remaining) {
     const double slots = std::floor((end - begin) / q.interval + 1);
     const int64_t h = slots >= double(INT_MAX) ? INT_MAX : static_cast<int64_t>(slots);
-    if ((q.mode == 0 || q.mode == 4) && q.interval == 1)
-        return static_cast<double>(std::max<int64_t>(std::min<int64_t>(12 * int64_t{remaining}, h), kMinRawPage));
+    if ((q.mode == 0 || q.mode == 4) && q.interval == 1) {
+        const int64_t wanted = std::min<int64_t>(12 * int64_t{remaining}, h);
+        return static_cast<double>(std::max<int64_t>(wanted, kMinRawPage));
+    }
     return static_cast<double>(std::min<int64_t>(remaining, h) * q.interval);
 }
 
