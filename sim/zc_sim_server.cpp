@@ -20,6 +20,7 @@
 #include "sim/zc_sim_session.h"
 #include "sim/zc_sim_state.h"
 #include "sim/zc_sim_value_handlers.h"
+#include "sim/zc_sim_write_handlers.h"
 
 namespace zcsim {
 
@@ -36,6 +37,7 @@ struct Server::Impl {
         if (plant) register_schema_handlers(registry, plant);
         if (plant) register_value_handlers(registry, plant, values);
         if (plant) register_history_handlers(registry, plant, history);
+        if (plant) register_write_handlers(registry, {plant, history, alarms});
     }
 
     void accept_loop();
@@ -50,6 +52,7 @@ struct Server::Impl {
     std::string plant_error;
     std::shared_ptr<CurrentValues> values = std::make_shared<CurrentValues>();
     std::shared_ptr<HistoryStore> history = std::make_shared<HistoryStore>();
+    std::shared_ptr<AlarmStore> alarms = std::make_shared<AlarmStore>();
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0;
