@@ -21,7 +21,7 @@
 #include "schema/zc_abstract_object.h"
 #include "schema/zc_class.h"
 
-class ZCBuffer;
+struct ZCBuffer;
 
 class ZCObjectImpl : public ZCAbstractObject {
 public:

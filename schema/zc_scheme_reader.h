@@ -26,7 +26,7 @@
 #include "connection/zc_command_frame.h"
 #include "schema/zc_scheme.h"
 
-class ZCBuffer;
+struct ZCBuffer;
 
 struct ZCSchemeReplyHead {
     int32_t server_version = 0;

@@ -18,7 +18,7 @@
 #include "sim/zc_sim.h"
 #include "sim/zc_sim_reply.h"
 
-class ZCBuffer;
+struct ZCBuffer;
 
 namespace zcsim {
 

@@ -1,6 +1,8 @@
 // ZCSocket::connect: name resolution and a non-blocking connect per address,
 // each limited by the connect timeout.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
@@ -38,6 +40,13 @@ int finish_connect(int sock, int connect_timeout_ms) {
     return err;
 }
 
+// Requests are written as whole messages and every exchange waits for its
+// reply, so Nagle's delay would only hold a request's last segment back.
+void set_no_delay(int sock) {
+    int on = 1;
+    (void)::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 bool set_blocking(int sock) {
     int flags = ::fcntl(sock, F_GETFL);
     return flags >= 0 && ::fcntl(sock, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -63,6 +72,7 @@ int ZCSocket::try_address(const addrinfo& ai, int connect_timeout_ms) {
         ::close(sock);
         return rc;
     }
+    set_no_delay(sock);
     fd = sock;
     address_length = static_cast<uint32_t>(std::min<size_t>(ai.ai_addrlen, sizeof peer_address));
     std::memcpy(&peer_address, ai.ai_addr, address_length);
