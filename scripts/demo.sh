@@ -41,9 +41,13 @@ start_sim() {
   [[ "$port" =~ ^[0-9]+$ ]] || { echo "demo: zcsim did not report its port" >&2; exit 1; }
 }
 
-start_sim --server-id 2
+# Both servers run on a fixed clock, 2026-12-11 17:15:47 UTC, so that every
+# run shows the same numbers; the plant's history lies behind that instant,
+# and the wind at the weather station is above its 25 m/s limit then.
+clock=1797009347
+start_sim --server-id 2 --clock "$clock"
 aux_port=$port
-start_sim --server-id 1 --server-port "2=$aux_port"
+start_sim --server-id 1 --server-port "2=$aux_port" --clock "$clock"
 echo "zcsim listening on 127.0.0.1:$port (ZC_MAIN) and 127.0.0.1:$aux_port (ZC_AUX)"
 
 cli=("$bin/tools/zccli" --host 127.0.0.1 --port "$port" --user sis --password deveruzer)
@@ -55,3 +59,26 @@ echo "\$ zccli object UNIT1.BOILER.DRUM_LVL"
 "${cli[@]}" object UNIT1.BOILER.DRUM_LVL
 echo "\$ zccli id UNIT1.BOILER.DRUM_LVL WEATHER.STATION.WIND"
 "${cli[@]}" id UNIT1.BOILER.DRUM_LVL WEATHER.STATION.WIND
+
+# show ARGS...: prints the command line, then runs zccli with it.
+show() {
+  echo "\$ zccli $*"
+  "${cli[@]}" "$@"
+}
+# show_aux ARGS...: the same, logged in to ZC_AUX. Acknowledgements are
+# field updates, which go to the server zccli logs in to.
+show_aux() {
+  echo "\$ zccli --port $aux_port $*"
+  "$bin/tools/zccli" --host 127.0.0.1 --port "$aux_port" --user sis --password deveruzer "$@"
+}
+# Current values: each name goes to the server that holds its database.
+show get UNIT1.BOILER.DRUM_LVL UNIT1.BOILER.STEAM_P UNIT1.GEN.MW UNIT1.TURBINE.SPEED \
+  UNIT1.BOILER.FEED_PUMP_A WEATHER.STATION.WIND
+show put UNIT1.BOILER.BURNERS 9
+# An alarm: current alarms of the whole plant, acknowledged, seen again.
+show alarms
+show_aux ack WEATHER.STATION.WIND
+show alarms WEATHER.STATION
+# A trend: the last two hours of the wind as a chart, and as an SVG file.
+show trend WEATHER.STATION.WIND --from -2h --width 78 --height 10 --svg "$bin/wind.svg"
+show history UNIT1.GEN.MW --from -1h --mode avg --interval 10m

@@ -99,7 +99,7 @@ Row alarm_row(const ZCAlarmValue& a, const std::map<int, NamedPoint>& names, boo
     // What "TF" and "TA" stand for is the server's business: shown as they
     // come, "-" when not set.
     auto optional_time = [](double t) { return t != 0 ? format_local(t) : std::string("-"); };
-    return {format_local(a.TM), name, format_value(a.AV), what, state, format_status(status), optional_time(a.TF),
+    return {format_local(a.TM), name, format_short(a.AV), what, state, format_status(status), optional_time(a.TF),
             optional_time(a.TA)};
 }
 

@@ -87,8 +87,9 @@ std::string clip(const std::string& s, size_t width) {
 std::string title(const Series& s, double from, double to, size_t width) {
     size_t n = s.samples.size();
     // Most telling first: a narrow chart loses the end of its title.
-    std::string t = s.name + "  " + s.mode + "  " + std::to_string(n) + (n == 1 ? " record  " : " records  ") +
-                    format_local(from) + " .. " + format_local(to);
+    std::string t = s.name + (s.unit.empty() ? "" : " [" + s.unit + "]") + "  " + s.mode + "  " + std::to_string(n) +
+                    (n == 1 ? " record  " : " records  ") +
+                    format_range(from, to);
     return clip(t, width);
 }
 

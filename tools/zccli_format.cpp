@@ -1,5 +1,6 @@
 #include "zccli_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,22 @@ std::string format_value(double v) {
     if (std::isfinite(f) && static_cast<double>(f) == v) r = std::to_chars(text, text + sizeof text, f, format);
     else r = std::to_chars(text, text + sizeof text, v, format);
     return std::string(text, r.ptr);
+}
+
+std::string format_short(double v) {
+    float f = static_cast<float>(v);
+    double mag = std::fabs(v);
+    if (!std::isfinite(v) || (std::isfinite(f) && static_cast<double>(f) == v) || mag < 1e-4 || mag >= 1e15)
+        return format_value(v);
+    int digits = static_cast<int>(std::floor(std::log10(mag))) + 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, 9 - digits), v);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.') out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
 }
 
 std::string format_status(int status) {

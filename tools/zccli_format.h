@@ -12,6 +12,11 @@ namespace zccli {
 // 1e15 (so times in seconds read as 1700000000), an exponent outside.
 std::string format_value(double v);
 
+// For tables read by people: a value a float holds exactly as
+// format_value does, any other with at most 9 significant digits and no
+// trailing zeros (16.699999999092462 reads 16.7). CSV keeps format_value.
+std::string format_short(double v);
+
 // "0x0280".
 std::string format_status(int status);
 

@@ -41,9 +41,9 @@ std::vector<Row> stat_rows(const PointHistory& p, bool csv) {
     std::vector<Row> rows;
     for (const ZCStatValue& s : p.stats) {
         int status = static_cast<unsigned short>(s.status);
-        Row r = {format_local(s.time, csv), format_status(status), format_value(s.value1), format_value(s.value2),
-                 format_value(s.value3), format_local(s.time1, csv), format_local(s.time2, csv),
-                 format_value(s.value4), format_value(s.value5), format_value(s.value6)};
+        auto num = csv ? format_value : format_short;
+        Row r = {format_local(s.time, csv), format_status(status), num(s.value1), num(s.value2), num(s.value3),
+                 format_local(s.time1, csv), format_local(s.time2, csv), num(s.value4), num(s.value5), num(s.value6)};
         if (csv) r.insert(r.begin(), p.name);
         rows.push_back(r);
     }
@@ -58,8 +58,7 @@ void print_text(const HistoryQuery& q, const std::vector<PointHistory>& points, 
         const PointHistory& p = points[i];
         if (i > 0) std::printf("\n");
         size_t n = q.mode == kModeStat ? p.stats.size() : p.series.samples.size();
-        std::printf("%s  %s  %s .. %s", p.name.c_str(), q.mode_name.c_str(), format_local(q.from).c_str(),
-                    format_local(q.to).c_str());
+        std::printf("%s  %s  %s", p.name.c_str(), q.mode_name.c_str(), format_range(q.from, q.to).c_str());
         if (q.mode != 0 && q.mode != 4) std::printf("  every %d s", q.interval);
         if (p.error != 0) {
             std::printf("  error %d (%s)\n", p.error, explain(p.error));

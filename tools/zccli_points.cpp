@@ -79,6 +79,8 @@ std::vector<PointInfo> point_info_one_database(ZCClient* client, const std::vect
             out[i].unit = text_field(objects[i], "EU");
             out[i].set_text = text_field(objects[i], "ST");
             out[i].reset_text = text_field(objects[i], "RS");
+            for (const char* code : {"LL", "HL"})
+                if (!text_field(objects[i], code).empty()) out[i].limits.push_back(zc2_object_get_double(objects[i], code));
         }
         zc2_free_object(objects[i]);
     }
@@ -123,7 +125,7 @@ std::map<int, NamedPoint> names_of(ZCClient* client, const std::vector<int>& ids
 }
 
 std::string value_text(double value, const PointInfo& info) {
-    std::string text = format_value(value);
+    std::string text = format_short(value);
     if (info.type == 1) {
         const std::string& word = value != 0 ? info.set_text : info.reset_text;
         return word.empty() ? text : text + " (" + word + ")";

@@ -27,6 +27,8 @@ struct Series {
     // The value holds until the next record (digital and integer points),
     // rather than moving in a straight line towards it.
     bool step = false;
+    std::string unit;              // "" when unknown
+    std::vector<double> limits;    // alarm limits to mark, if any
 };
 
 }  // namespace zccli

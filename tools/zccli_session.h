@@ -43,6 +43,7 @@ struct PointInfo {
     int type = -1;  // 0 AX, 1 DX, 2 I2, 3 I4, 4 R8; -1 unknown
     std::string unit;
     std::string set_text, reset_text;  // digital points: the texts of 1 and 0
+    std::vector<double> limits;        // "LL" and "HL" of points that have them
 };
 // What the schema says of each named point; entries stay unknown where the
 // server does not know the name (or has no schema to tell).

@@ -96,6 +96,16 @@ std::string line_of(const std::vector<Sample>& run, const Frame& f, bool step, d
     return "<polyline fill=\"none\" points=\"" + points + "\"/>\n";
 }
 
+// Dashed lines at the alarm limits that lie inside the value axis.
+std::string limits(const std::vector<double>& values, const Frame& f) {
+    std::string out = "<g class=\"limits\" stroke=\"#d62728\" stroke-width=\"1\" stroke-dasharray=\"6,4\">\n";
+    for (double v : values)
+        if (std::isfinite(v) && v >= f.axis.lo && v <= f.axis.hi)
+            out += "<line x1=\"" + num(f.x0) + "\" y1=\"" + num(f.y(v)) + "\" x2=\"" + num(f.x0 + f.w) + "\" y2=\"" +
+                   num(f.y(v)) + "\"/>\n";
+    return out + "</g>\n";
+}
+
 std::string data(const std::vector<Sample>& samples, const Frame& f, bool step) {
     std::string out = "<g class=\"series\" stroke=\"#1f6fb4\" stroke-width=\"1.5\" fill=\"#1f6fb4\">\n";
     for (const auto& run : runs(samples)) out += line_of(run, f, step, f.to);
@@ -133,13 +143,15 @@ std::string render_svg(const Series& series, double from, double to, SvgOptions 
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
                       "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
-    std::string title = series.name + " (" + series.mode + ")  " + format_local(from) + " .. " + format_local(to);
+    std::string title = series.name + (series.unit.empty() ? "" : " [" + series.unit + "]") + " (" + series.mode +
+                        ")  " + format_range(from, to);
     out += "<title>" + xml_escape(title) + "</title>\n";
     out += "<text x=\"" + num(kLeft) + "\" y=\"24\" font-family=\"sans-serif\" font-size=\"14\" fill=\"#000000\">" +
            xml_escape(title) + "</text>\n";
     out += grid(f);
     out += "<rect class=\"frame\" x=\"" + num(f.x0) + "\" y=\"" + num(f.y0) + "\" width=\"" + num(f.w) +
            "\" height=\"" + num(f.h) + "\" fill=\"none\" stroke=\"#888888\"/>\n";
+    out += limits(series.limits, f);
     out += data(samples, f, series.step);
     return out + "</svg>\n";
 }

@@ -1,6 +1,7 @@
 // The SVG file of `zccli trend --svg`: the series as a line (steps for
 // points whose value holds), broken where records carry no data, with bad
-// quality records marked, value and time grids, and a title.
+// quality records marked, alarm limits as dashed lines, value and time
+// grids, and a title with the unit.
 #pragma once
 
 #include <string>

@@ -257,4 +257,11 @@ std::string format_local(double t, bool iso) {
     return out;
 }
 
+std::string format_range(double from, double to) {
+    std::string a = format_local(from), b = format_local(to);
+    // Same date and a full time after it: keep the end's time only.
+    if (a.size() > 11 && b.size() > 11 && a.compare(0, 11, b, 0, 11) == 0) b = b.substr(11);
+    return a + " .. " + b;
+}
+
 }  // namespace zccli

@@ -25,4 +25,8 @@ bool parse_duration(const std::string& text, double& seconds, std::string& error
 // time the C library cannot break down.
 std::string format_local(double t, bool iso = false);
 
+// "2026-12-12 09:00:00 .. 10:00:00": the end without its date when it falls
+// on the same local day as the start.
+std::string format_range(double from, double to);
+
 }  // namespace zccli

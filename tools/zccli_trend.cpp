@@ -93,6 +93,11 @@ int trend(ZCClient* client, const Options&, const std::vector<std::string>& in) 
             continue;
         }
         p.series.step = steps(info[i].type, q.mode);
+        // flow is value x seconds: neither the unit nor the limits apply.
+        if (q.mode != 8) {
+            p.series.unit = info[i].unit;
+            p.series.limits = info[i].limits;
+        }
         if (i > 0) std::printf("\n");
         for (const std::string& line : render_chart(p.series, q.from, q.to, chart)) std::printf("%s\n", line.c_str());
         if (!args.has("--svg")) continue;

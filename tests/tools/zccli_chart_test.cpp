@@ -22,7 +22,7 @@ constexpr double kTo = kFrom + 3600;
 class Chart : public FixedZone {};
 
 Series ramp(int n, double lo, double hi) {
-    Series s{"UNIT1.GEN.MW", "raw", {}, false};
+    Series s{"UNIT1.GEN.MW", "raw", {}, false, "", {}};
     for (int i = 0; i < n; ++i)
         s.samples.push_back({kFrom + 3600.0 * i / (n - 1), lo + (hi - lo) * i / (n - 1), 0});
     return s;
@@ -70,7 +70,7 @@ TEST_F(Chart, SizeHoldsForAnyData) {
         {80, 12, false, 15, 80}, {120, 20, false, 23, 120}, {40, 4, true, 7, 40},
         {24, 2, false, 5, 24},   {5, 0, false, 2 + 3, zccli::kChartMinWidth},
     };
-    std::vector<Series> data = {ramp(61, 275, 325), ramp(2, -1e9, 1e9), ramp(5, 7, 7), Series{"X", "raw", {}, false}};
+    std::vector<Series> data = {ramp(61, 275, 325), ramp(2, -1e9, 1e9), ramp(5, 7, 7), Series{"X", "raw", {}, false, "", {}}};
     data.back().samples.push_back({kFrom + 10, 1, 0x8000});
     for (const Size& z : sizes) {
         for (const Series& s : data) {
@@ -101,7 +101,7 @@ TEST_F(Chart, BarsFollowTheValues) {
 }
 
 TEST_F(Chart, ValuesHoldUntilARecordWithoutData) {
-    Series s{"P", "raw", {}, true};
+    Series s{"P", "raw", {}, true, "", {}};
     s.samples = {{kFrom + 600, 10, 0}, {kFrom + 1800, 0x0, 0x8000}, {kFrom + 2400, 20, 0}};
     const int rows = 4;
     auto lines = render_chart(s, kFrom, kTo, ChartOptions{62, rows, false});
@@ -117,7 +117,7 @@ TEST_F(Chart, ValuesHoldUntilARecordWithoutData) {
 }
 
 TEST_F(Chart, NothingToDrawSaysSo) {
-    Series s{"P", "avg", {}, false};
+    Series s{"P", "avg", {}, false, "", {}};
     auto lines = render_chart(s, kFrom, kTo, ChartOptions{80, 6, false});
     ASSERT_EQ(lines.size(), 9u);
     bool said = false;

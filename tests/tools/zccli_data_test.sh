@@ -16,17 +16,25 @@ sim_pids=()
 sim_port=""
 # start_sim ARGS...: starts zcsim on a free port and waits for its port line
 # (the port in $sim_port; zccli talks to the last one started).
+# Each start gets files of its own, made here: the background job opens its
+# redirections only after the fork, so a reused file could still show the
+# previous simulator's port.
+starts=0
 start_sim() {
-  "$zcsim" --port 0 --print-port "$@" >"$work/port" 2>"$work/sim.err" &
+  starts=$((starts + 1))
+  local port_file="$work/port.$starts" err_file="$work/sim.$starts.err"
+  : >"$port_file"
+  "$zcsim" --port 0 --print-port "$@" >"$port_file" 2>"$err_file" &
   local pid=$!
   sim_pids+=("$pid")
-  for _ in $(seq 100); do
-    [ -s "$work/port" ] && break
+  # Generous: a loaded machine may take a while to start a sanitized build.
+  for _ in $(seq 600); do
+    [ -s "$port_file" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  sim_port=$(head -n1 "$work/port")
-  [[ "$sim_port" =~ ^[0-9]+$ ]] || { echo "zcsim did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+  sim_port=$(head -n1 "$port_file")
+  [[ "$sim_port" =~ ^[0-9]+$ ]] || { echo "zcsim did not start: $(cat "$err_file")" >&2; exit 1; }
 }
 # stop_sims: stops every zcsim started, by its PID.
 stop_sims() {
@@ -93,7 +101,7 @@ for format in double seconds; do
   check "stat $format" stat-of-raw "$work/rel.csv" -- history UNIT1.BOILER.DRUM_LVL --from -1m --mode stat --csv
   check "span grid $format" signal UNIT1.BOILER.BURNERS 1699999940 1699999955 1699999970 1699999985 $T -- \
     history UNIT1.BOILER.BURNERS --from -1m --mode span --interval 15 --csv
-  expect "history table $format" 0 "UNIT1\.GEN\.MW  avg  2023-11-14 21:13:20 \.\. 2023-11-14 22:13:20  every 600 s  6 records" \
+  expect "history table $format" 0 "UNIT1\.GEN\.MW  avg  2023-11-14 21:13:20 \.\. 22:13:20  every 600 s  6 records" \
     -- history UNIT1.GEN.MW --mode avg --interval 10m
   stop_sims
 done

@@ -82,17 +82,17 @@ size_t count(const std::string& doc, const std::string& what) {
 }
 
 Series sine(int n) {
-    Series s{"UNIT1.BOILER.DRUM_LVL", "raw", {}, false};
+    Series s{"UNIT1.BOILER.DRUM_LVL", "raw", {}, false, "", {}};
     for (int i = 0; i < n; ++i) s.samples.push_back({kFrom + 3600.0 * i / (n - 1), 40 * std::sin(i / 5.0), 0});
     return s;
 }
 
 TEST_F(Svg, WellFormedAndInsideItsSize) {
-    Series odd{"R", "raw", {}, false};
+    Series odd{"R", "raw", {}, false, "", {}};
     odd.samples = {{kFrom - 10, 1e300, 0}, {kFrom + 5, NAN, 0}, {kFrom + 6, -1e300, 0x200}, {kTo + 50, 3, 0}};
     struct Size { int w, h, expect_w, expect_h; };
     for (Size z : {Size{800, 320, 800, 320}, Size{1200, 500, 1200, 500}, Size{10, 10, zccli::kSvgMinWidth, zccli::kSvgMinHeight}}) {
-        for (const Series& s : {sine(61), odd, Series{"E", "avg", {}, false}}) {
+        for (const Series& s : {sine(61), odd, Series{"E", "avg", {}, false, "", {}}}) {
             std::string doc = render_svg(s, kFrom, kTo, SvgOptions{z.w, z.h});
             EXPECT_EQ(xml_problem(doc), "") << doc;
             std::string size = "width=\"" + std::to_string(z.expect_w) + "\" height=\"" + std::to_string(z.expect_h) +
@@ -121,7 +121,7 @@ TEST_F(Svg, TitleIsEscaped) {
 }
 
 TEST_F(Svg, LinesBreakWhereDataIsMissing) {
-    Series s{"P", "span", {}, false};
+    Series s{"P", "span", {}, false, "", {}};
     for (int i = 0; i < 10; ++i) s.samples.push_back({kFrom + 360.0 * i, double(i), i == 4 ? 0x8000 : 0});
     s.samples[7].status = 0x0200;
     std::string doc = render_svg(s, kFrom, kTo, SvgOptions{});
@@ -134,8 +134,21 @@ TEST_F(Svg, LinesBreakWhereDataIsMissing) {
     EXPECT_EQ(count(doc.substr(bad), "<circle"), 1u);
 }
 
+TEST_F(Svg, LimitsInsideTheAxisAreMarked) {
+    Series s = sine(61);  // -40 .. 40
+    s.unit = "mm";
+    s.limits = {-150, 20, 35, NAN};
+    std::string doc = render_svg(s, kFrom, kTo, SvgOptions{});
+    EXPECT_EQ(xml_problem(doc), "");
+    size_t at = doc.find("class=\"limits\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string group = doc.substr(at, doc.find("</g>", at) - at);
+    EXPECT_EQ(count(group, "<line"), 2u);
+    EXPECT_NE(doc.find("UNIT1.BOILER.DRUM_LVL [mm] (raw)"), std::string::npos);
+}
+
 TEST_F(Svg, HeldValuesDrawSteps) {
-    Series s{"D", "raw", {}, true};
+    Series s{"D", "raw", {}, true, "", {}};
     s.samples = {{kFrom, 0, 0}, {kFrom + 900, 1, 0}, {kFrom + 1800, 0, 0}};
     std::string doc = render_svg(s, kFrom, kTo, SvgOptions{});
     std::vector<double> pts = numbers_of(doc, "points");

@@ -76,6 +76,17 @@ TEST(ValueText, ShortestTextThatReadsBack) {
     EXPECT_EQ(zccli::format_status(-32768), "0x8000");
 }
 
+TEST(ValueText, ShortFormForTables) {
+    const std::vector<std::pair<double, const char*>> cases = {
+        {16.699999999092462, "16.7"},       {27.798242286262393, "27.7982423"},
+        {1820289.4166666723, "1820289.42"}, {299.5833333333333, "299.583333"},
+        {static_cast<float>(12.345), "12.345"}, {-0.1, "-0.1"},
+        {1234567890.123, "1234567890"},     {1.5e-5, "1.5e-05"},
+        {8, "8"},
+    };
+    for (auto [v, text] : cases) EXPECT_EQ(zccli::format_short(v), text) << v;
+}
+
 TEST(ValueText, CsvFields) {
     EXPECT_EQ(zccli::csv_field("UNIT1.GEN.MW"), "UNIT1.GEN.MW");
     EXPECT_EQ(zccli::csv_field("alarm high, unacked"), "\"alarm high, unacked\"");

@@ -107,6 +107,8 @@ TEST_F(TimeParse, LocalTextReadsBack) {
     EXPECT_EQ(format_local(kNow + 0.9996), "2023-11-14 23:13:21");
     EXPECT_EQ(format_local(1782892800), "2026-07-01 10:00:00");
     EXPECT_EQ(format_local(NAN), "?");
+    EXPECT_EQ(zccli::format_range(kNow - 3600, kNow), "2023-11-14 22:13:20 .. 23:13:20");
+    EXPECT_EQ(zccli::format_range(kNow, kNow + 3600), "2023-11-14 23:13:20 .. 2023-11-15 00:13:20");
     for (double t : {kNow, 1782892800.0, 1797066005.25, 0.0}) {
         for (bool iso : {false, true}) {
             double back = -1;
