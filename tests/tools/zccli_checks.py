@@ -6,6 +6,10 @@ zccli's output on stdin, prints what is wrong and exits 1, or exits 0.
                          float), and (with T given) the rows' seconds are T...
   stat-of-raw RAW_CSV    stat CSV on stdin: min and max and their times agree
                          with the raw records in RAW_CSV
+  alarm-starts RAW_CSV LIMIT FROM
+                         alarms CSV on stdin: one alarm per record of RAW_CSV
+                         at or after FROM that rose above LIMIT (its time and
+                         value), none else
   chart WIDTH LINES      the chart's first LINES lines are at most WIDTH
                          characters; LINES lines at least
   ascii                  every byte is printable ASCII or a line break
@@ -71,6 +75,20 @@ def check_stat_of_raw(raw_file):
         fail(f"mean {s['mean']}, raw {mean}")
 
 
+def check_alarm_starts(raw_file, limit, start):
+    with open(raw_file) as fh:
+        raw = [(float(r["seconds"]), float(r["value"])) for r in csv.DictReader(fh)]
+    want = []
+    for (t0, v0), (t1, v1) in zip(raw, raw[1:]):
+        if t1 >= start and v0 <= limit < v1:
+            want.append((t1, f32(v1)))
+    got = [(float(r["tm"]), float(r["value"])) for r in csv.DictReader(sys.stdin)]
+    if not want:
+        fail("the raw records cross no limit; pick another range")
+    if len(got) != len(want) or any(a[0] != b[0] or not math.isclose(a[1], b[1], rel_tol=1e-6) for a, b in zip(got, want)):
+        fail(f"alarms {got}, expected {want}")
+
+
 def check_chart(width, lines):
     text = sys.stdin.read().split("\n")
     if len(text) < lines:
@@ -106,6 +124,8 @@ def main():
         check_signal(args[0], args[1:])
     elif what == "stat-of-raw":
         check_stat_of_raw(args[0])
+    elif what == "alarm-starts":
+        check_alarm_starts(args[0], float(args[1]), float(args[2]))
     elif what == "chart":
         check_chart(int(args[0]), int(args[1]))
     elif what == "ascii":

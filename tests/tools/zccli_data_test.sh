@@ -157,5 +157,32 @@ expect "history across servers" 0 "WEATHER\.STATION\.STORM_MODE  raw .* [1-9][0-
   history UNIT1.GEN.MW WEATHER.STATION.STORM_MODE --from -1m
 stop_sims
 
+# --- alarms: the wind above its 25 m/s limit, and its acknowledgement -------
+# At 2026-12-11 17:15:47 the weather station's wind has been above its limit
+# since 17:05:50; the units' points are all inside theirs.
+A=1797009347
+start_sim --server-id 2 --no-banner --clock $A
+aux_port=$sim_port
+start_sim --server-id 1 --no-banner --clock $A --server-port "2=$aux_port"
+wind_row="^WEATHER\.STATION\.WIND,8388612,1797008750,0,"
+expect "current alarms of the plant" 0 "${wind_row}0," -- alarms --csv
+expect "current alarms of a point" 0 "${wind_row}0," -- alarms WEATHER.STATION.WIND --csv
+expect "current alarms of a node" 0 "2026-12-11 17:05:50  WEATHER\.STATION\.WIND  25\.257967 " -- alarms weather.station
+expect "no alarms below a database" 0 "^no current alarms$" -- alarms UNIT1
+# The alarm history holds an alarm for every record that rose above the limit.
+cli history WEATHER.STATION.WIND --from "2026-12-11 16:50" --csv >"$work/wind.csv" 2>&1
+check "alarm history" alarm-starts "$work/wind.csv" 25 1797008400 -- \
+  alarms --history WEATHER.STATION.WIND --from "2026-12-11 17:00" --csv
+expect "alarm history needs --history" 2 "--from and --to need --history" -- alarms --from -1h
+# Acknowledged on the server that holds the point: its time is the clock.
+out=$("$zccli" --port "$aux_port" --password deveruzer ack WEATHER.STATION.WIND 2>&1) ||
+  fail "ack: exit $?: $out"
+grep -q "^WEATHER.STATION.WIND: acknowledged$" <<<"$out" || fail "ack: $out"
+expect "acknowledged alarm" 0 "${wind_row}$A," -- alarms WEATHER.STATION.WIND --csv
+expect "ack unknown point" 1 "UNIT1\.NOPE\.X: error -10" -- ack UNIT1.NOPE.X
+expect "ack unknown database" 1 "NOPE\.X\.Y: error -10" -- ack UNIT1.BOILER.BURNERS NOPE.X.Y
+expect "ack nothing" 2 "at least one point name" -- ack
+stop_sims
+
 [ "$failures" -eq 0 ] && echo ok
 exit "$failures"
