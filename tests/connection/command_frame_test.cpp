@@ -7,7 +7,7 @@
 
 #include "connection/zc_command_frame.h"
 #include "connection/zc_connection.h"
-#include "scripted_peer.h"
+#include "support/scripted_peer.h"
 #include "transport/zc_buffer.h"
 #include "transport/zc_byte_stream.h"
 #include "zcapi4.h"

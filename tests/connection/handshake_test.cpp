@@ -9,7 +9,7 @@
 #include <string>
 
 #include "connection/zc_connection.h"
-#include "scripted_peer.h"
+#include "support/scripted_peer.h"
 
 namespace {
 

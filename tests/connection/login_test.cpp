@@ -8,7 +8,7 @@
 
 #include "connection/zc_connection.h"
 #include "connection/zc_login.h"
-#include "scripted_peer.h"
+#include "support/scripted_peer.h"
 
 namespace {
 

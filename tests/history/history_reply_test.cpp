@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "history_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
-using histtest::captured_stderr;
-using histtest::HistoryPeer;
-using histtest::Step;
-using histtest::Wire;
 
 constexpr int kId = 0x00200007;
 constexpr char kEndError[] = "get_history: read end erorr\n";
@@ -52,8 +48,8 @@ struct Read {
 // One read of `modes.size()` points by id against one scripted reply.
 Read read_once(const Bytes& reply, std::vector<int> modes, uint32_t version = 0x50001,
                bool dbl = true, bool close = false) {
-    HistoryPeer peer;
-    peer.start({version, dbl}, {Step{reply, close}});
+    ScriptedSession peer;
+    peer.start({version, dbl}, {Step{reply, false, close}});
     Read r;
     const size_t n = modes.size();
     std::vector<int> ids(n, kId);

@@ -6,13 +6,10 @@
 
 #include <vector>
 
-#include "history_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
-using histtest::HistoryPeer;
-using histtest::Step;
-using histtest::Wire;
 
 constexpr int kId5 = 0x00600005;  // database 3
 constexpr int kId6 = 0x00600006;
@@ -39,7 +36,7 @@ class HistoryRequest : public ::testing::TestWithParam<Branch> {};
 
 TEST_P(HistoryRequest, ByIdSendsRawWithIntervalOneAndAlignsTheEnd) {
     const Branch b = GetParam();
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({b.version, b.dbl}, {Step{refusing_reply(2, b.kind == 0x30)}});
     const int ids[] = {kId5, kId6};
     const int modes[] = {0, 11};
@@ -64,7 +61,7 @@ TEST_P(HistoryRequest, ByIdSendsRawWithIntervalOneAndAlignsTheEnd) {
 
 TEST_P(HistoryRequest, ByNameSendsTheNamesAndTheCallersInterval) {
     const Branch b = GetParam();
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({b.version, b.dbl}, {Step{refusing_reply(2, b.kind == 0x30)}});
     ZCGroup* g = zc2_new_group();
     zc2_add_group_point(g, "unit1.boiler.drum_lvl");
@@ -100,7 +97,7 @@ class HistoryAlignment : public ::testing::TestWithParam<Alignment> {};
 
 TEST_P(HistoryAlignment, EndIsPulledBackByWholeSeconds) {
     const Alignment a = GetParam();
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x50001, true}, {Step{refusing_reply(1, true)}});
     const int ids[] = {kId5};
     const int modes[] = {1};

@@ -5,13 +5,10 @@
 
 #include <vector>
 
-#include "history_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
-using histtest::HistoryPeer;
-using histtest::Step;
-using histtest::Wire;
 
 constexpr int kA = 0x00200001, kB = 0x00200002, kC = 0x00200003;
 
@@ -32,7 +29,7 @@ TEST(HistorySnapshot, TakesOnlyRecordsExactlyAtTheInstant) {
     r8(reply, 1001, 0, 1);
     reply.u8(1).i32(2).u8(0xFF).i32(5);  // point 2: refused
     reply.u8(0).end();
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x50001, true}, {Step{reply.bytes}});
     const int ids[] = {kA, kB, kC};
     short statuses[3] = {1, 1, 1};
@@ -59,7 +56,7 @@ TEST(HistorySnapshot, TakesOnlyRecordsExactlyAtTheInstant) {
 TEST(HistorySnapshot, ByNameWithWholeSecondTimesMatchesOnlyWholeInstants) {
     Wire reply;
     reply.reply(1).u8(0x20).i32(1).i32(1000).u16(0).f32(5).i32(0).end();
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x30100, false}, {Step{reply.bytes}, Step{reply.bytes}});
     ZCGroup* g = zc2_new_group();
     zc2_add_group_point(g, "u.n.p");
@@ -86,7 +83,7 @@ TEST(HistoryStats, OneStatRecordPerPointOverTheWholeRange) {
     reply.reply(2).u8(1).i32(0).u8(0x20).i32(1);
     reply.f64(0).u16(0).f64(1).f64(9).f64(5).f64(100).f64(200).f64(4).f64(2).f64(40);
     reply.u8(1).i32(1).u8(0xFF).i32(-10).u8(0).end();
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x50001, true}, {Step{reply.bytes}});
     const int ids[] = {kA, kB};
     ZCStatValue stats[2];

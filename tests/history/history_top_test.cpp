@@ -7,14 +7,10 @@
 
 #include <vector>
 
-#include "history_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
-using histtest::captured_stderr;
-using histtest::HistoryPeer;
-using histtest::Step;
-using histtest::Wire;
 
 constexpr int kId = 0x00400009;  // database 2
 
@@ -39,7 +35,7 @@ Bytes page_request(int mode, double begin, double end, int interval, bool dbl) {
 }
 
 TEST(HistoryTop, RawPagesAreAtLeast7200SecondsAndAnEmptyPageMovesOn) {
-    HistoryPeer peer;
+    ScriptedSession peer;
     // Records arrive newest first; the copy takes them oldest first.
     peer.start({0x50001, true},
                {Step{page_reply(0x20, {}, true)},
@@ -70,7 +66,7 @@ TEST(HistoryTop, RawPagesAreAtLeast7200SecondsAndAnEmptyPageMovesOn) {
 }
 
 TEST(HistoryTop, OtherModesPageByRemainingTimesIntervalWithWholeSecondSteps) {
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x30000, false},
                {Step{page_reply(0x24, {240, 180}, false, true)},
                 Step{page_reply(0x24, {480, 420, 360}, false, true)}});
@@ -90,7 +86,7 @@ TEST(HistoryTop, OtherModesPageByRemainingTimesIntervalWithWholeSecondSteps) {
 }
 
 TEST(HistoryTop, ByNameSendsTheNameUpperCased) {
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x50001, true}, {Step{page_reply(0x20, {110, 100}, true)}});
     double times[2], values[2];
     short statuses[2];
@@ -108,7 +104,7 @@ TEST(HistoryTop, ByNameSendsTheNameUpperCased) {
 }
 
 TEST(HistoryTop, ArgumentChecksSendNothing) {
-    HistoryPeer peer;
+    ScriptedSession peer;
     peer.start({0x50001, true}, {});
     double t[1], v[1];
     short s[1];
@@ -130,7 +126,7 @@ TEST(HistoryTop, FailuresPrintTheTopMessages) {
     short s[1];
     int n = -1;
     {
-        HistoryPeer peer;
+        ScriptedSession peer;
         peer.start({0x50001, true}, {Step{Wire().reply(0, 0xFFFFFFFF).end().bytes}});
         int rc = 0;
         EXPECT_EQ(captured_stderr([&] {
@@ -140,9 +136,9 @@ TEST(HistoryTop, FailuresPrintTheTopMessages) {
         EXPECT_EQ(rc, -10);
     }
     {
-        HistoryPeer peer;
+        ScriptedSession peer;
         // Point type 6 has no record layout.
-        peer.start({0x50001, true}, {Step{Wire().reply(1).u8(0x26).i32(1).bytes, true}});
+        peer.start({0x50001, true}, {Step{Wire().reply(1).u8(0x26).i32(1).bytes, false, true}});
         int rc = 0;
         EXPECT_EQ(captured_stderr([&] {
                       rc = zc2_get_histroy_top_byid(peer.client, kId, 0, 0, 10, 1, 1, t, s, v, &n);

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "commands/zc_result.h"
-#include "history_peer.h"
+#include "support/wire.h"
 
 namespace {
 
-using histtest::Wire;
 
 struct Rec {
     double time;

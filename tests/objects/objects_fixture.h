@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/scripted_peer.h"
+#include "support/scripted_peer.h"
 #include "connection/zc_connection.h"
 #include "schema/zc_node.h"
 #include "schema/zc_scheme.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/zc_result.h"
-#include "connection/scripted_peer.h"
+#include "support/scripted_peer.h"
 #include "transport/zc_buffer.h"
 #include "transport/zc_byte_stream.h"
 #include "zcapi4.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "commands/zc_value_record.h"
-#include "connection/scripted_peer.h"
+#include "support/scripted_peer.h"
 #include "transport/zc_buffer.h"
 #include "transport/zc_byte_stream.h"
 

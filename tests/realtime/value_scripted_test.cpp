@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/scripted_peer.h"
+#include "support/scripted_peer.h"
 #include "connection/zc_client.h"
 #include "zcapi4.h"
 

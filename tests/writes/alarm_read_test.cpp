@@ -12,7 +12,7 @@
 #include "commands/zc_alarm_record.h"
 #include "commands/zc_result.h"
 #include "connection/zc_client.h"
-#include "write_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(AlarmRequest, EveryFormSendsItsItems) {
         SCOPED_TRACE(c.name);
         PeerSetup setup;
         setup.double_times = c.double_times;
-        WriteFixture f;
+        ScriptedSession f;
         f.start(setup, {{empty_reply()}});
         ZCResult* r = nullptr;
         ASSERT_EQ(c.call(f.client, &r), 0);
@@ -98,7 +98,7 @@ TEST(AlarmRequest, EveryFormSendsItsItems) {
 }
 
 TEST(AlarmRequest, EmptyRequestsSendNothingAndLeaveTheResult) {
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {});
     ZCResult* sentinel = reinterpret_cast<ZCResult*>(0x1);
     ZCResult* r = sentinel;
@@ -154,7 +154,7 @@ TEST(AlarmFetch, RecordsComeOutInArrivalOrderInBothFormats) {
         for (const AlarmRow& a : rows) reply.raw(alarm_record(a, double_times));
         PeerSetup setup;
         setup.double_times = double_times;
-        WriteFixture f;
+        ScriptedSession f;
         f.start(setup, {{reply.end().bytes}});
         const int id = 0x00200001;
         ZCResult* r = nullptr;
@@ -236,7 +236,7 @@ TEST(AlarmFailures, RepliesThatDoNotFitBreakTheConnection) {
     };
     for (const BadReply& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{c.reply, false, true}});
         const int id = 4;
         ZCResult* r = nullptr;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "connection/zc_client.h"
-#include "write_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ Wire& as_descriptor(Wire& w) { return w.u32(1).u8('A').u8('S').u8(3).u8(4).u8(1)
 
 TEST(AlarmAck, AcknowledgeByIdSendsValueZeroUnderMask0x20) {
     const int ids[] = {0x00600005, 0x00600006};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{update_reply({0, -10})}});
     int results[2] = {9, 9};
     EXPECT_EQ(zc2_alarm_ack_byid(f.client, 2, ids, results), 0);
@@ -52,7 +52,7 @@ TEST(AlarmAck, InhibitSetsAndReleasesBit0x40) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inhibit);
         const int id = 0x00200007;
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{update_reply({0})}});
         int result = 9;
         EXPECT_EQ(zc2_alarm_inhibit_byid(f.client, 1, &id, c.inhibit, &result), 0);
@@ -71,7 +71,7 @@ TEST(AlarmAck, ByNameSendsTheGroupsNames) {
     ZCGroup* g = zc2_new_group();
     zc2_add_group_point(g, "unit1.boiler.drum_lvl");
     zc2_add_group_point(g, "X.Y.Z");
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{update_reply({1, 2})}, {update_reply({3, 4})}});
     int results[2] = {};
     EXPECT_EQ(zc2_alarm_ack_byname(f.client, g, results), 0);
@@ -117,7 +117,7 @@ TEST(FieldUpdate, TwoCodesSendTwoDescriptorsAndValuesInOrder) {
     zc2_object_set_short(a, "DS", -2);
     zc2_object_set_short(b, "DS", 3);
     ZCObject* objects[] = {a, b};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{update_reply({0, 0})}});
     int results[2] = {5, 5};
     EXPECT_EQ(zc2_update(f.client, "AS,DS", 2, objects, results), 0);
@@ -148,7 +148,7 @@ TEST(FieldUpdate, MixedItemTypesTakeTheLargestType) {
     zc2_object_set_string(a, "EX", std::string(1500, 'x').c_str());
     zc2_object_set_int(b, "EX", 12);
     ZCObject* objects[] = {a, b};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{update_reply({0, 0})}});
     int results[2];
     EXPECT_EQ(zc2_update(f.client, "KZ,ED,EX", 2, objects, results), 0);
@@ -174,7 +174,7 @@ TEST(FieldUpdate, ObjectWithoutIdSwitchesToNames) {
     zc2_object_set_byte(a, "KZ", 1);
     zc2_object_set_byte(b, "KZ", 300);
     ZCObject* objects[] = {a, b};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{update_reply({-10, 0})}});
     int results[2];
     EXPECT_EQ(zc2_update_(f.client, 0x0030, "KZ", 2, objects, results), 0);
@@ -210,7 +210,7 @@ TEST(FieldUpdate, MalformedRequestsAreRefusedBeforeSending) {
         {"AS", {nameless}, 0},    {"AS", {named, a}, 1},      // by name: every object needs one
         {many.c_str(), {a}, 0},
     };
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes ? c.codes : "(null)");
@@ -236,7 +236,7 @@ TEST(FieldUpdate, OlderServersAreRefusedBeforeSending) {
         SCOPED_TRACE(version);
         PeerSetup setup;
         setup.version = version;
-        WriteFixture f;
+        ScriptedSession f;
         f.start(setup, {});
         const int id = 5;
         int result = 7;
@@ -265,7 +265,7 @@ TEST(FieldUpdate, RepliesThatDoNotFitBreakTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{c.reply, false, true}});
         const int id = 5;
         int result = 0;
@@ -284,7 +284,7 @@ TEST(AlarmWrite, RecordsFollowTheTypeByte) {
     const double t[] = {1000.75, 2000};
     const short s[] = {0x0101, 2};
     const double v[] = {70000, -1};
-    WriteFixture f;
+    ScriptedSession f;
     PeerSetup setup;
     setup.double_times = false;
     f.start(setup, {{Wire().reply(2).i32(0).i32(-10).end().bytes}});

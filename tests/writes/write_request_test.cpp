@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "connection/zc_client.h"
-#include "write_peer.h"
+#include "support/scripted_session.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ std::vector<FlagCase> flag_cases() {
 TEST(WriteFlags, EveryCallSendsItsFlagsAndStoresTheCode) {
     for (const FlagCase& c : flag_cases()) {
         SCOPED_TRACE(c.name);
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{codes_reply({-23})}});
         int error = 99;
         EXPECT_EQ(c.call(f.client, &error), 0);
@@ -96,7 +96,7 @@ TEST(WriteFlags, NoReplyFlagReturnsAfterSending) {
     const double t[] = {kTime};
     const short s[] = {kStatus};
     const double v[] = {kValue};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{}, {codes_reply({0})}});
     int errors[1] = {77};
     EXPECT_EQ(zc2_write_archive_(f.client, 4, 1, ids, t, s, v, errors, 0x0008), 0);
@@ -131,7 +131,7 @@ TEST(WriteRecords, ValuesAndTimesAreEncodedByTypeAndFormat) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " value " << c.value);
         PeerSetup setup;
         setup.double_times = c.double_times;
-        WriteFixture f;
+        ScriptedSession f;
         f.start(setup, {{codes_reply({0})}});
         const short status = 7;
         int error = -1;
@@ -145,7 +145,7 @@ TEST(WriteRecords, ValuesAndTimesAreEncodedByTypeAndFormat) {
 }
 
 TEST(WriteRecords, TypesWithoutEncodingAreRefusedBeforeSending) {
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {});
     const double t = 1, v = 1;
     const short s = 0;
@@ -168,7 +168,7 @@ TEST(WriteGrouping, RecordsGoInAscendingIdBlocksAndCodesFanOut) {
     const double t[] = {100, 101, 102, 103};
     const short s[] = {0, 1, 2, 3};
     const double v[] = {10, 11, 12, 13};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{codes_reply({-3, -7})}});
     int errors[4] = {1, 1, 1, 1};
     EXPECT_EQ(zc2_write_archive(f.client, 3, 4, ids, t, s, v, errors), 0);
@@ -189,7 +189,7 @@ TEST(WriteGrouping, SnapshotSendsOneRecordBlockPerIdInCallerOrder) {
     const int ids[] = {0x00600009, 4, 4};
     const short s[] = {1, 2, 3};
     const double v[] = {1.5, 2.5, 3.5};
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {{codes_reply({5, 6, 7})}});
     int errors[3] = {};
     EXPECT_EQ(zc2_write_snap(f.client, 0, 3, ids, 50.0, s, v, errors), 0);
@@ -213,7 +213,7 @@ TEST(WriteLimit, HundredThousandRecordsAreSentOneMoreIsRefused) {
     std::vector<short> s(n);
     for (int i = 0; i < n; ++i) t[i] = v[i] = i;
     {
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{codes_reply({0})}});
         int error = -1;
         EXPECT_EQ(zc2_write_histroy_byid(f.client, 4, 5, n - 1, t.data(), s.data(), v.data(), &error), 0);
@@ -224,7 +224,7 @@ TEST(WriteLimit, HundredThousandRecordsAreSentOneMoreIsRefused) {
         EXPECT_EQ(block_count(f.requests[0]), uint32_t(n - 1));
     }
     {
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {});
         int error = 55;
         EXPECT_EQ(zc2_write_histroy_byid(f.client, 4, 5, n, t.data(), s.data(), v.data(), &error), -10);
@@ -236,7 +236,7 @@ TEST(WriteLimit, HundredThousandRecordsAreSentOneMoreIsRefused) {
         EXPECT_TRUE(f.late.empty());
     }
     {  // the cache has no limit of its own
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{codes_reply({0})}});
         int error = -1;
         EXPECT_EQ(zc2_write_cache_one(f.client, 4, 5, n, t.data(), s.data(), v.data(), &error), 0);
@@ -247,7 +247,7 @@ TEST(WriteLimit, HundredThousandRecordsAreSentOneMoreIsRefused) {
 }
 
 TEST(WriteLimit, EmptyAndNegativeCountsSendNothing) {
-    WriteFixture f;
+    ScriptedSession f;
     f.start({}, {});
     const double t = 1, v = 1;
     const short s = 0;
@@ -295,7 +295,7 @@ TEST(WriteGateway, EveryWriteSendsTheBitAndReadsOneByte) {
         SCOPED_TRACE(c.name);
         PeerSetup setup;
         setup.kind = PeerKind::Iso;
-        WriteFixture f;
+        ScriptedSession f;
         f.start(setup, {{{0x5A}, true}});
         int error = 42;
         EXPECT_EQ(c.call(f.client, &error), 0);
@@ -311,7 +311,7 @@ TEST(WriteGateway, EveryWriteSendsTheBitAndReadsOneByte) {
 TEST(WriteGateway, MissingByteIsMinusOneAndBreaksTheConnection) {
     PeerSetup setup;
     setup.kind = PeerKind::Iso;
-    WriteFixture f;
+    ScriptedSession f;
     f.start(setup, {{{}, false, true}});
     const double t = 1, v = 1;
     const short s = 0;
@@ -363,7 +363,7 @@ std::vector<FailureCase> failure_cases() {
 TEST(WriteFailures, RepliesThatDoNotFitBreakTheConnection) {
     for (const FailureCase& c : failure_cases()) {
         SCOPED_TRACE(c.name);
-        WriteFixture f;
+        ScriptedSession f;
         f.start({}, {{c.reply, false, true}});
         int rc = 0;
         EXPECT_EQ(captured_stderr([&] { rc = c.call(f.client); }), c.message);

@@ -1,8 +1,8 @@
-#include "write_peer.h"
+#include "support/scripted_session.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 Bytes recv_message(PeerConn& peer) {
     Bytes payload;
@@ -14,48 +14,22 @@ Bytes recv_message(PeerConn& peer) {
     }
 }
 
-Wire& Wire::u8(uint8_t v) {
-    bytes.push_back(v);
-    return *this;
-}
-Wire& Wire::u16(uint16_t v) {
-    put_be16(bytes, v);
-    return *this;
-}
-Wire& Wire::u32(uint32_t v) {
-    put_be32(bytes, v);
-    return *this;
-}
-Wire& Wire::f32(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return u32(b);
-}
-Wire& Wire::f64(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, 8);
-    u32(static_cast<uint32_t>(b >> 32));
-    return u32(static_cast<uint32_t>(b));
-}
-Wire& Wire::str(const std::string& s) {
-    u16(static_cast<uint16_t>(s.size()));
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    return *this;
-}
-Wire& Wire::raw(const Bytes& b) {
-    bytes.insert(bytes.end(), b.begin(), b.end());
-    return *this;
-}
-Wire& Wire::head(uint32_t command, uint8_t kind, uint16_t database, uint16_t flags,
-                 uint32_t count) {
-    return u32(0x10203040).u32(command).u32(uint32_t{kind} << 24).u16(database).u16(flags).u32(
-        count);
-}
-Wire& Wire::reply(uint32_t count, uint32_t status) {
-    return u32(0x10203040).u32(status).u32(count);
+Bytes framed_message(const Bytes& payload) {
+    constexpr size_t kPiece = 60000;
+    Bytes out;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(kPiece, payload.size() - at);
+        const bool last = at + n == payload.size();
+        Bytes piece(payload.begin() + static_cast<long>(at), payload.begin() + static_cast<long>(at + n));
+        Bytes b = block(piece, last ? 1 : 0);
+        out.insert(out.end(), b.begin(), b.end());
+        at += n;
+    } while (at < payload.size());
+    return out;
 }
 
-void WriteFixture::start(const PeerSetup& setup, std::vector<Step> steps) {
+void ScriptedSession::start(const PeerSetup& setup, std::vector<Step> steps) {
     peer_ = std::make_unique<ScriptedPeer>(std::vector<ScriptedPeer::Script>{
         [this, setup, steps = std::move(steps)](PeerConn& p) {
             if (setup.kind == PeerKind::Iso)
@@ -66,7 +40,7 @@ void WriteFixture::start(const PeerSetup& setup, std::vector<Step> steps) {
                 Bytes request = recv_message(p);
                 if (request.empty()) return;
                 requests.push_back(std::move(request));
-                if (!s.reply.empty()) p.send(s.raw ? s.reply : block(s.reply));
+                if (!s.reply.empty()) p.send(s.raw ? s.reply : framed_message(s.reply));
                 if (s.close) return;
             }
             p.wait_eof();
@@ -77,8 +51,8 @@ void WriteFixture::start(const PeerSetup& setup, std::vector<Step> steps) {
     ASSERT_NE(client, nullptr);
 }
 
-void WriteFixture::finish() {
-    zc2_close(client);
+void ScriptedSession::finish() {
+    if (client) zc2_close(client);
     client = nullptr;
     if (peer_) peer_->join();
     peer_.reset();
