@@ -43,6 +43,9 @@ const std::vector<Subcommand>& subcommands();
 
 // The zc2_init option bits for these options (kept in this one place).
 int connect_options(const Options& options);
+// Whether the connection has the scheme and object tree to ask about
+// points: gateways have none (the library skips loading it for them).
+bool has_schema(const Options& options);
 // Connects and logs in; null after printing why.
 ZCClient* connect(const Options& options);
 

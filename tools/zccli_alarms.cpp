@@ -120,7 +120,7 @@ int parse(ZCClient* client, const std::vector<std::string>& in, Request& r, Args
 
 }  // namespace
 
-int alarms(ZCClient* client, const Options&, const std::vector<std::string>& in) {
+int alarms(ZCClient* client, const Options& options, const std::vector<std::string>& in) {
     Request r;
     Args args;
     if (int code = parse(client, in, r, args); code >= 0) return code;
@@ -131,11 +131,13 @@ int alarms(ZCClient* client, const Options&, const std::vector<std::string>& in)
     if (rc == 0) rc = read_nodes(client, r, found);
     if (rc != 0) {
         report_failure("reading alarms", rc);
+        if (rc == ZC_ERR_NOT_AVAILABLE && args.positional.empty())
+            std::fprintf(stderr, "zccli: without an object tree (a gateway) name the points or nodes\n");
         return kExitFailed;
     }
     std::vector<int> ids;
     for (const ZCAlarmValue& a : found) ids.push_back(a.ID);
-    std::map<int, NamedPoint> names = names_of(client, ids);
+    std::map<int, NamedPoint> names = names_of(client, options, ids);
     bool csv = args.switches.count("--csv") > 0;
     std::vector<Row> rows;
     for (const ZCAlarmValue& a : found) rows.push_back(alarm_row(a, names, csv));

@@ -24,6 +24,8 @@ int connect_options(const Options& o) {
     return bits;
 }
 
+bool has_schema(const Options& o) { return o.load_scheme && o.gateway.empty(); }
+
 ZCClient* connect(const Options& o) {
     ZCClient* client = zc2_init(connect_options(o), o.host.c_str(), o.port, o.timeout, o.user.c_str(),
                                 o.password.c_str(), nullptr, 0);

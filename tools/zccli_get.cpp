@@ -61,7 +61,7 @@ void read_values(ZCClient* client, const std::vector<std::string>& names, Values
 
 }  // namespace
 
-int get(ZCClient* client, const Options&, const std::vector<std::string>& in) {
+int get(ZCClient* client, const Options& options, const std::vector<std::string>& in) {
     Args args;
     std::string error;
     if (!parse_args(in, {}, {"--csv"}, args, error) || args.positional.empty()) {
@@ -73,7 +73,7 @@ int get(ZCClient* client, const Options&, const std::vector<std::string>& in) {
     Values v(names.size());
     read_values(client, names, v);
     bool csv = args.switches.count("--csv") > 0;
-    std::vector<PointInfo> info = csv ? std::vector<PointInfo>(names.size()) : point_info(client, names);
+    std::vector<PointInfo> info = csv ? std::vector<PointInfo>(names.size()) : point_info(client, options, names);
     std::vector<Row> rows;
     int failed = 0;
     for (size_t i = 0; i < names.size(); ++i) {

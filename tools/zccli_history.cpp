@@ -82,7 +82,7 @@ void print_csv_all(const HistoryQuery& q, const std::vector<PointHistory>& point
 
 }  // namespace
 
-int history(ZCClient* client, const Options&, const std::vector<std::string>& in) {
+int history(ZCClient* client, const Options& options, const std::vector<std::string>& in) {
     Args args;
     std::string error;
     HistoryQuery q;
@@ -103,7 +103,7 @@ int history(ZCClient* client, const Options&, const std::vector<std::string>& in
             std::fprintf(stderr, "zccli: %s: error %d (%s)\n", p.name.c_str(), p.error, explain(p.error));
     }
     if (csv) print_csv_all(q, points);
-    else print_text(q, points, point_info(client, q.names));
+    else print_text(q, points, point_info(client, options, q.names));
     return failed ? kExitFailed : kExitOk;
 }
 

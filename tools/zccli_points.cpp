@@ -89,8 +89,9 @@ std::vector<PointInfo> point_info_one_database(ZCClient* client, const std::vect
 
 }  // namespace
 
-std::vector<PointInfo> point_info(ZCClient* client, const std::vector<std::string>& names) {
+std::vector<PointInfo> point_info(ZCClient* client, const Options& options, const std::vector<std::string>& names) {
     std::vector<PointInfo> out(names.size());
+    if (!has_schema(options)) return out;
     for (const std::vector<size_t>& group : by_database(names)) {
         std::vector<PointInfo> part = point_info_one_database(client, pick(names, group));
         for (size_t k = 0; k < group.size(); ++k) out[group[k]] = part[k];
@@ -98,7 +99,8 @@ std::vector<PointInfo> point_info(ZCClient* client, const std::vector<std::strin
     return out;
 }
 
-std::map<int, NamedPoint> names_of(ZCClient* client, const std::vector<int>& ids) {
+std::map<int, NamedPoint> names_of(ZCClient* client, const Options& options, const std::vector<int>& ids) {
+    if (!has_schema(options)) return {};
     std::vector<int> unique(ids);
     std::sort(unique.begin(), unique.end());
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());

@@ -57,11 +57,11 @@ int usage(const std::string& why) {
 
 // Fills the request from the arguments and the schema; an exit code when
 // it cannot be made, else -1.
-int prepare(ZCClient* client, const Args& args, Request& r) {
+int prepare(ZCClient* client, const Options& options, const Args& args, Request& r) {
     std::string error;
     if (args.positional.size() != 2) return usage("put takes one NAME and one VALUE");
     r.name = upper(args.positional[0]);
-    r.info = point_info(client, {r.name})[0];
+    r.info = point_info(client, options, {r.name})[0];
     r.type = args.has("--type") ? type_of(args.value("--type")) : r.info.type;
     if (args.has("--type") && r.type < 0) return usage("bad --type " + args.value("--type"));
     if (r.type < 0) {
@@ -76,12 +76,12 @@ int prepare(ZCClient* client, const Args& args, Request& r) {
 
 }  // namespace
 
-int put(ZCClient* client, const Options&, const std::vector<std::string>& in) {
+int put(ZCClient* client, const Options& options, const std::vector<std::string>& in) {
     Args args;
     std::string error;
     if (!parse_args(in, {"--time", "--status", "--type"}, {}, args, error)) return usage(error);
     Request r;
-    if (int code = prepare(client, args, r); code >= 0) return code;
+    if (int code = prepare(client, options, args, r); code >= 0) return code;
     const char* names[] = {r.name.c_str()};
     short status = static_cast<short>(r.status);
     int item = 0;

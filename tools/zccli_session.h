@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zcapi4.h"
+#include "zccli.h"
 
 namespace zccli {
 
@@ -46,8 +47,9 @@ struct PointInfo {
     std::vector<double> limits;        // "LL" and "HL" of points that have them
 };
 // What the schema says of each named point; entries stay unknown where the
-// server does not know the name (or has no schema to tell).
-std::vector<PointInfo> point_info(ZCClient* client, const std::vector<std::string>& names);
+// server does not know the name, and all of them without a schema (a
+// gateway), where nothing is asked.
+std::vector<PointInfo> point_info(ZCClient* client, const Options& options, const std::vector<std::string>& names);
 
 struct NamedPoint {
     std::string name;  // dotted: "UNIT1.BOILER.DRUM_LVL"
@@ -55,7 +57,7 @@ struct NamedPoint {
 };
 // Names and types of point ids, for the ids the server can name; others
 // are missing from the map.
-std::map<int, NamedPoint> names_of(ZCClient* client, const std::vector<int>& ids);
+std::map<int, NamedPoint> names_of(ZCClient* client, const Options& options, const std::vector<int>& ids);
 
 // A value with its unit or its digital text: "312.5 MW", "1 (RUN)".
 std::string value_text(double value, const PointInfo& info);

@@ -64,7 +64,7 @@ bool write_file(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int trend(ZCClient* client, const Options&, const std::vector<std::string>& in) {
+int trend(ZCClient* client, const Options& options, const std::vector<std::string>& in) {
     Args args;
     std::string error;
     std::set<std::string> valued(std::begin(kHistoryOptions), std::end(kHistoryOptions));
@@ -83,7 +83,7 @@ int trend(ZCClient* client, const Options&, const std::vector<std::string>& in) 
     if (q.mode == kModeStat) return usage("trend draws values; use history --mode stat for statistics");
     std::vector<PointHistory> points;
     read_history(client, q, points);
-    std::vector<PointInfo> info = point_info(client, q.names);
+    std::vector<PointInfo> info = point_info(client, options, q.names);
     int failed = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         PointHistory& p = points[i];

@@ -146,6 +146,20 @@ expect "trend stat" 2 "use history --mode stat" -- trend UNIT1.GEN.MW --mode sta
 expect "trend unwritable svg" 1 "cannot write" -- trend UNIT1.GEN.MW --width 60 --svg "$work/no/such/dir/x.svg"
 stop_sims
 
+# --- behind a gateway: no schema, so nothing is asked about points ---------
+start_sim --gateway wall --clock $T
+gw() { "$zccli" --port "$sim_port" --gateway wall "$@"; }
+out=$(gw get UNIT1.BOILER.BURNERS 2>&1) || fail "gateway get: $out"
+grep -Eq "^UNIT1\.BOILER\.BURNERS +2023-11-14 22:13:20 +8 +0x0000 +good" <<<"$out" || fail "gateway get: $out"
+out=$(gw put UNIT1.BOILER.BURNERS 4 --type I2 2>&1) || fail "gateway put: $out"
+grep -q "= 4 at" <<<"$out" || fail "gateway put: $out"
+grep -q "read end error" <<<"$out" && fail "gateway put asked for objects: $out"
+out=$(gw put UNIT1.BOILER.BURNERS 4 2>&1) && fail "gateway put without a type succeeded: $out"
+grep -q "give --type" <<<"$out" || fail "gateway put without a type: $out"
+out=$(gw alarms 2>&1) && fail "gateway alarms of the plant succeeded: $out"
+grep -q "name the points or nodes" <<<"$out" || fail "gateway alarms: $out"
+stop_sims
+
 # --- the default plant's two servers: each name goes to its own server -----
 start_sim --server-id 2 --no-banner --clock $T
 start_sim --server-id 1 --no-banner --clock $T --server-port "2=$sim_port"
