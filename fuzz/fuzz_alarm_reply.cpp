@@ -13,36 +13,15 @@
 #include "commands/zc_alarm_record.h"
 #include "commands/zc_result.h"
 #include "connection/zc_command_frame.h"
-#include "transport/zc_buffer.h"
-#include "transport/zc_byte_stream.h"
+#include "fuzz_support.h"
 #include "zcapi4.h"
-
-namespace {
-
-std::vector<uint8_t> frame(const uint8_t* data, size_t size, size_t block) {
-    std::vector<uint8_t> out;
-    size_t at = 0;
-    do {
-        size_t n = size - at < block ? size - at : block;
-        out.push_back(at + n == size ? 1 : 0);
-        out.push_back(0);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data + at, data + at + n);
-        at += n;
-    } while (at < size);
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t control = data[0];
     const size_t blocks[] = {16, 300, 65244};
-    std::vector<uint8_t> framed = frame(data + 1, size - 1, blocks[((control >> 2) & 3) % 3]);
-    ZCByteStream stream(framed.data(), framed.size());
-    ZCBuffer in(&stream, 0);
+    FramedInput input(data + 1, size - 1, blocks[((control >> 2) & 3) % 3]);
+    ZCBuffer& in = input.in;
     uint32_t count = 0;
     if (read_reply_head_count(in, count) != 0) return 0;
     std::unique_ptr<ZCResult> result;

@@ -10,25 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "transport/zc_buffer.h"
-#include "transport/zc_byte_stream.h"
+#include "fuzz_support.h"
 
 namespace {
-std::vector<uint8_t> frame(const uint8_t* data, size_t size, size_t chunk) {
-    std::vector<uint8_t> out;
-    size_t i = 0;
-    do {
-        size_t n = std::min(chunk, size - i);
-        out.push_back(i + n == size ? 1 : 0);
-        out.push_back(0);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data + i, data + i + n);
-        i += n;
-    } while (i < size);
-    return out;
-}
-
 void release(TypedValue& v) {
     if (v.type == VALUE_STRING || v.type == VALUE_BINARY) std::free(v.payload.bytes);
 }
@@ -78,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t chunk = 1 + static_cast<size_t>(data[0]) * 4;
     const size_t nops = std::min<size_t>(data[1], size - 2);
     const uint8_t* ops = data + 2;
-    const std::vector<uint8_t> wire = frame(data + 2 + nops, size - 2 - nops, chunk);
-    ZCByteStream s(wire.data(), wire.size());
-    ZCBuffer buf(&s, 0);
+    FramedInput input(data + 2 + nops, size - 2 - nops, chunk);
+    ZCBuffer& buf = input.in;
     for (size_t i = 0; i < 4096; ++i) {
         const uint8_t op = nops ? ops[i % nops] : 8;  // with no ops: unpack_value throughout
         if (one_read(buf, op) != 0) break;

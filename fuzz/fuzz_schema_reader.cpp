@@ -13,8 +13,7 @@
 
 #include "schema/zc_node.h"
 #include "schema/zc_scheme_reader.h"
-#include "transport/zc_buffer.h"
-#include "transport/zc_byte_stream.h"
+#include "fuzz_support.h"
 #include "transport/zc_stream.h"
 
 namespace {
@@ -32,21 +31,6 @@ public:
     void close() override {}
     int is_closed() override { return 0; }
 };
-
-std::vector<uint8_t> frame(const uint8_t* data, size_t size, size_t block) {
-    std::vector<uint8_t> out;
-    size_t at = 0;
-    do {
-        size_t n = size - at < block ? size - at : block;
-        out.push_back(at + n == size ? 1 : 0);
-        out.push_back(0);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data + at, data + at + n);
-        at += n;
-    } while (at < size);
-    return out;
-}
 
 void add(ZCClass& cls, const char* code, int32_t area, int32_t type, int32_t width) {
     auto f = std::make_unique<ZCField>(code, "", area, type, 0, width, true, 1, 0, "", "");
@@ -114,9 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const size_t blocks[] = {16, 300, 65244};
     uint8_t mode = data[0];
-    std::vector<uint8_t> framed = frame(data + 1, size - 1, blocks[((mode >> 2) & 3) % 3]);
-    ZCByteStream stream(framed.data(), framed.size());
-    ZCBuffer in(&stream, 0);
+    FramedInput input(data + 1, size - 1, blocks[((mode >> 2) & 3) % 3]);
+    ZCBuffer& in = input.in;
     int32_t version = (mode & 1) ? 0x20000 : 0x30200;
     std::unique_ptr<ZCScheme> scheme;
     if (!(mode & 2)) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "connection/zc_connection.h"
+#include "fuzz_support.h"
 #include "schema/zc_loaders.h"
 #include "schema/zc_scheme.h"
 #include "transport/zc_stream.h"
@@ -51,19 +52,6 @@ private:
     std::vector<uint8_t> bytes_;
     size_t pos_ = 0;
 };
-
-void frame(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t block) {
-    size_t at = 0;
-    do {
-        size_t n = std::min(size - at, block);
-        out.push_back(at + n == size ? 1 : 0);
-        out.push_back(0);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data + at, data + at + n);
-        at += n;
-    } while (at < size);
-}
 
 void add(ZCClass& cls, const char* code, int32_t type, int32_t width) {
     auto field = std::make_unique<ZCField>(code, "", 1, type, 0, width, true, 1, 0, "", "");
@@ -108,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 1; at + 2 <= size;) {
         size_t length = (size_t{data[at]} << 8) | data[at + 1];
         if (at + 2 + length > size) break;
-        frame(framed, data + at + 2, length, blocks[(control >> 3) & 3]);
+        append_framed(framed, data + at + 2, length, blocks[(control >> 3) & 3]);
         at += 2 + length;
     }
     ReplayStream stream(std::move(framed));
