@@ -130,19 +130,22 @@ int32_t convert(const FieldDef& f, const Descriptor& d, const Incoming& v, Field
     }
 }
 
-// Applies every field to a copy of the object and stores it.
+// Applies every field to the object as it is now and stores it, in one step
+// under the model's lock: masked bits of "AS" set by another session between
+// reading the request and storing are kept.
 int32_t apply(const WriteService& s, const std::optional<ObjectRec>& target,
               const std::vector<Descriptor>& fields, const std::vector<Incoming>& values) {
     if (!target) return kErrNotFound;
-    ObjectRec obj = *target;
-    const ClassDef* cls = s.plant->model->scheme().by_kind(obj.kind);
-    for (size_t f = 0; f < fields.size(); ++f) {
-        const FieldDef* def = cls ? cls->find(fields[f].code) : nullptr;
-        if (!def || !def->editable) return kErrInvalid;
-        if (convert(*def, fields[f], values[f], obj.fields[fields[f].code]) != 0) return kErrInvalid;
-    }
+    const ClassDef* cls = s.plant->model->scheme().by_kind(target->kind);
     ObjectRec stored;
-    return s.plant->model->update(obj, stored);
+    return s.plant->model->modify(target->id, [&](ObjectRec& obj) {
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const FieldDef* def = cls ? cls->find(fields[f].code) : nullptr;
+            if (!def || !def->editable) return kErrInvalid;
+            if (convert(*def, fields[f], values[f], obj.fields[fields[f].code]) != 0) return kErrInvalid;
+        }
+        return int32_t{0};
+    }, stored);
 }
 
 // Acknowledge and inhibit: what the update did to "AS" of a point.

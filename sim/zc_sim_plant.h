@@ -162,9 +162,24 @@ public:
     // one of the kErr codes. `holder` is the server a new database goes to.
     int32_t insert(ObjectRec obj, int holder, ObjectRec& stored);
     int32_t update(const ObjectRec& obj, ObjectRec& stored);
+    // A find and an update as one step: `edit` gets a copy of the current
+    // object of `id` under the model's lock and returns 0 to have it stored
+    // as update() stores it, or a code (returned as is) to leave the object
+    // alone. Two sessions editing the same object so cannot lose each
+    // other's change. `edit` must not call back into the model.
+    template <typename Edit>
+    int32_t modify(int32_t id, Edit&& edit, ObjectRec& stored) {
+        std::lock_guard lock(mutex_);
+        const ObjectRec* cur = find_locked(id);
+        if (!cur) return kErrNotFound;
+        ObjectRec copy = *cur;
+        const int32_t code = edit(copy);
+        return code != 0 ? code : update_locked(copy, stored);
+    }
     int32_t remove(int32_t id);
 
 private:
+    int32_t update_locked(const ObjectRec& obj, ObjectRec& stored);
     const ObjectRec* find_locked(int32_t id) const;
     const ObjectRec* child_named(int32_t parent, std::string_view name) const;
     int32_t check_placement(const ObjectRec& obj) const;

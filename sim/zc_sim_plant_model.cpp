@@ -144,6 +144,10 @@ int32_t PlantModel::insert(ObjectRec obj, int holder, ObjectRec& stored) {
 // A new name must be free among the siblings.
 int32_t PlantModel::update(const ObjectRec& obj, ObjectRec& stored) {
     std::lock_guard lock(mutex_);
+    return update_locked(obj, stored);
+}
+
+int32_t PlantModel::update_locked(const ObjectRec& obj, ObjectRec& stored) {
     auto it = objects_.find(obj.id);
     if (it == objects_.end()) return kErrNotFound;
     ObjectRec& cur = it->second;

@@ -110,12 +110,16 @@ void sync_alarm_state(const WriteService& s, int32_t id, double now) {
     bool unacked = false;
     for (const AlarmRecord& a : s.alarms->current(*p, *s.history, now))
         if (a.ta == 0) unacked = true;
-    const int64_t old = int_field(*obj, "AS");
-    const int64_t now_state = unacked ? (old | kStateUnacked) : (old & ~int64_t{kStateUnacked});
-    if (now_state == old) return;
-    obj->fields["AS"] = now_state;
+    // The other bits of "AS" as they are when stored, not as read above.
+    constexpr int32_t kUnchanged = 1;
     ObjectRec stored;
-    s.plant->model->update(*obj, stored);
+    s.plant->model->modify(id, [&](ObjectRec& o) {
+        const int64_t old = int_field(o, "AS");
+        const int64_t now_state = unacked ? (old | kStateUnacked) : (old & ~int64_t{kStateUnacked});
+        if (now_state == old) return kUnchanged;
+        o.fields["AS"] = now_state;
+        return int32_t{0};
+    }, stored);
 }
 
 bool read_object(ItemReader& in, bool by_name, const PlantModel& model,

@@ -255,4 +255,38 @@ TEST(SimPlantModel, ManyThreadsInsertingGetDistinctIds) {
     EXPECT_EQ(model->children(kDb1).size(), 2u + 4 * kEach);
 }
 
+// Two sessions acknowledging and inhibiting the same point each change their
+// own bits of "AS": done as a find then an update, one session's store would
+// put back the other's stale bits. modify() reads and stores in one step.
+TEST(SimPlantModel, ModifyFromTwoThreadsLosesNoChange) {
+    auto model = small_plant();
+    constexpr int kEach = 500;
+    auto bump = [&](int64_t bit) {
+        for (int i = 0; i < kEach; ++i) {
+            ObjectRec stored;
+            const int32_t code = model->modify(kP1, [&](ObjectRec& o) {
+                const int64_t* as = std::get_if<int64_t>(&o.fields["AS"]);
+                const int64_t old = as ? *as : 0;
+                // a count above the two flag bits, and this thread's bit toggled
+                o.fields["AS"] = ((old >> 8) + 1) << 8 | ((old & 0xFF) ^ bit);
+                return int32_t{0};
+            }, stored);
+            ASSERT_EQ(code, 0);
+        }
+    };
+    std::thread a(bump, 0x20), b(bump, 0x40);
+    a.join();
+    b.join();
+    const int64_t as = std::get<int64_t>(model->find(kP1)->fields.at("AS"));
+    EXPECT_EQ(as >> 8, 2 * kEach) << "every modify saw the one before it";
+    EXPECT_EQ(as & 0xFF, 0) << "each bit toggled an even number of times";
+
+    ObjectRec stored;
+    EXPECT_EQ(model->modify(kP1, [](ObjectRec&) { return zcsim::kErrInvalid; }, stored),
+              zcsim::kErrInvalid);
+    EXPECT_EQ(std::get<int64_t>(model->find(kP1)->fields.at("AS")), as) << "a refused edit stores nothing";
+    EXPECT_EQ(model->modify(0x00200055, [](ObjectRec&) { return int32_t{0}; }, stored),
+              zcsim::kErrNotFound);
+}
+
 }  // namespace
