@@ -25,21 +25,16 @@ int write_alarms(ZCClient& client, const AlarmRecords& a) {
     ZCCommand cmd(route_by_id(client, a.ids[0]));
     int rc = cmd.begin();
     if (rc != 0) return rc;
-    const uint16_t flags = zc_write_flags(cmd.connection(), 0);
-    ZCRequestHead head;
-    head.command = ZC_CMD_UPDATE;
-    head.kind = kZCAlarmWriteKind;
-    head.database = zc_database_of_id(a.ids[0]);
-    head.by_name = flags;
-    head.count = static_cast<uint32_t>(a.count);
-    cmd.head(head);
+    const uint32_t blocks = static_cast<uint32_t>(a.count);
+    const uint16_t flags = zc_write_head(cmd, ZC_CMD_UPDATE, kZCAlarmWriteKind,
+                                         zc_database_of_id(a.ids[0]), 0, blocks);
     cmd.track(cmd.buffer().write_u8(static_cast<uint8_t>(a.type)));
     for (int i = 0; i < a.count; ++i) {
         cmd.track(cmd.buffer().write_u32(static_cast<uint32_t>(a.ids[i])));
         zc_write_record(cmd, a.type, a.records.times[i], a.records.statuses[i],
                         a.records.values[i]);
     }
-    return zc_finish_write(cmd, flags, head.count, kHeadError, kMessages,
+    return zc_finish_write(cmd, flags, blocks, kHeadError, kMessages,
                            [&](uint32_t k, int32_t code) { a.results[k] = code; });
 }
 

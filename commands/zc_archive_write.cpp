@@ -43,16 +43,11 @@ int write_archive(ZCClient& client, const Archive& a, uint16_t caller_flags) {
     ZCCommand cmd(route_by_id(client, a.ids[0]));
     int rc = cmd.begin();
     if (rc != 0) return rc;
-    const uint16_t flags = zc_write_flags(cmd.connection(), caller_flags & kCallerFlagsKept);
-    ZCRequestHead head;
-    head.command = ZC_CMD_INSERT;
-    head.kind = kZCWriteKind;
-    head.database = zc_database_of_id(a.ids[0]);
-    head.by_name = flags;
-    head.count = static_cast<uint32_t>(groups.size());
-    cmd.head(head);
+    const uint32_t blocks = static_cast<uint32_t>(groups.size());
+    const uint16_t flags = zc_write_head(cmd, ZC_CMD_INSERT, kZCWriteKind, zc_database_of_id(a.ids[0]),
+                                         caller_flags & kCallerFlagsKept, blocks);
     write_blocks(cmd, a, groups);
-    return zc_finish_write(cmd, flags, head.count, kZCWriteHeadError, kMessages,
+    return zc_finish_write(cmd, flags, blocks, kZCWriteHeadError, kMessages,
                            [&](uint32_t block, int32_t code) {
                                for (int k : groups[block].indices) a.errors[k] = code;
                            });

@@ -16,14 +16,8 @@ int write_cache_one(ZCClient& client, int type, int32_t id, int count,
     ZCCommand cmd(route_by_id(client, id));
     int rc = cmd.begin();
     if (rc != 0) return rc;
-    const uint16_t flags = zc_write_flags(cmd.connection(), ZC_WRITE_CACHE);
-    ZCRequestHead head;
-    head.command = ZC_CMD_INSERT;
-    head.kind = kZCWriteKind;
-    head.database = zc_database_of_id(id);
-    head.by_name = flags;
-    head.count = 1;
-    cmd.head(head);
+    const uint16_t flags =
+        zc_write_head(cmd, ZC_CMD_INSERT, kZCWriteKind, zc_database_of_id(id), ZC_WRITE_CACHE, 1);
     cmd.track(cmd.buffer().write_u32(static_cast<uint32_t>(id)));
     zc_write_block_records(cmd, type, count, nullptr, records);
     return zc_finish_write(cmd, flags, 1, kZCWriteHeadError, kMessages,

@@ -28,14 +28,7 @@ bool records_given(const OnePoint& p) {
 // Head, the point's key (written by `key`), its records; then the reply.
 template <typename Key>
 int exchange(ZCCommand& cmd, uint16_t database, uint16_t flags, const OnePoint& p, Key key) {
-    flags = zc_write_flags(cmd.connection(), flags);
-    ZCRequestHead head;
-    head.command = ZC_CMD_INSERT;
-    head.kind = kZCWriteKind;
-    head.database = database;
-    head.by_name = flags;
-    head.count = 1;
-    cmd.head(head);
+    flags = zc_write_head(cmd, ZC_CMD_INSERT, kZCWriteKind, database, flags, 1);
     key(cmd.buffer());
     zc_write_block_records(cmd, p.type, p.count, nullptr, p.records);
     return zc_finish_write(cmd, flags, 1, kZCWriteHeadError, kMessages,

@@ -36,16 +36,11 @@ int write_snap(ZCClient& client, const Snapshot& s) {
     ZCCommand cmd(route_by_id(client, s.ids[0]));
     int rc = cmd.begin();
     if (rc != 0) return rc;
-    const uint16_t flags = zc_write_flags(cmd.connection(), 0);
-    ZCRequestHead head;
-    head.command = ZC_CMD_INSERT;
-    head.kind = kZCWriteKind;
-    head.database = zc_database_of_id(s.ids[0]);
-    head.by_name = flags;
-    head.count = static_cast<uint32_t>(s.count);
-    cmd.head(head);
+    const uint32_t blocks = static_cast<uint32_t>(s.count);
+    const uint16_t flags =
+        zc_write_head(cmd, ZC_CMD_INSERT, kZCWriteKind, zc_database_of_id(s.ids[0]), 0, blocks);
     write_blocks(cmd, s);
-    return zc_finish_write(cmd, flags, head.count, kZCWriteHeadError, kMessages,
+    return zc_finish_write(cmd, flags, blocks, kZCWriteHeadError, kMessages,
                            [&](uint32_t k, int32_t code) { s.errors[k] = code; });
 }
 

@@ -10,6 +10,18 @@ uint16_t zc_write_flags(const ZCConnection& connection, uint16_t flags) {
     return connection.is_gateway() ? static_cast<uint16_t>(flags | ZC_WRITE_ONE_BYTE) : flags;
 }
 
+uint16_t zc_write_head(ZCCommand& cmd, uint32_t command, uint8_t kind, uint16_t database,
+                       uint16_t flags, uint32_t count) {
+    ZCRequestHead head;
+    head.command = command;
+    head.kind = kind;
+    head.database = database;
+    head.by_name = zc_write_flags(cmd.connection(), flags);
+    head.count = count;
+    cmd.head(head);
+    return head.by_name;
+}
+
 void zc_write_record(ZCCommand& cmd, int type, double time, short status, double value) {
     ZCBuffer& out = cmd.buffer();
     cmd.track(zc_write_time(out, cmd.connection().time_as_double, time));

@@ -45,6 +45,12 @@ struct ZCWriteArrays {
 // `flags` with the one-byte bit added on a gateway connection.
 uint16_t zc_write_flags(const ZCConnection& connection, uint16_t flags);
 
+// Puts the head of a write request on `cmd`: command and kind, the
+// database, `flags` with the one-byte bit added on a gateway (as
+// zc_write_flags; returned, for zc_finish_write) and the block count.
+uint16_t zc_write_head(ZCCommand& cmd, uint32_t command, uint8_t kind, uint16_t database,
+                       uint16_t flags, uint32_t count);
+
 // One record: time (4 or 8 bytes by the connection's format), status, value
 // by type. Recorded on `cmd` like every other write.
 void zc_write_record(ZCCommand& cmd, int type, double time, short status, double value);

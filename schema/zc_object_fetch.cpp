@@ -106,45 +106,45 @@ int object_byid(ZCClient& client, int count, const int* ids, ZCObject** objects,
     return read_objects(command, count, objects, errors);
 }
 
-int object_byname(ZCClient& client, const ZCGroup& names, ZCObject** objects, int* errors) {
-    const int count = names.size();
-    clear_slots(count, objects, errors);
+// Routes the names to one connection, sends the by-name request of `kind`
+// and reads its reply head; `read_items` then reads the items.
+template <typename ReadItems>
+int exchange_by_name(ZCClient& client, const ZCGroup& names, uint8_t kind,
+                     const char* head_error, ReadItems read_items) {
     ZCConnection* connection = nullptr;
     ZCRequestHead head;
     int rc = route_names(client, names, connection, head.database);
     if (rc != 0) return rc;
     ZCCommand command(connection);
     if ((rc = command.begin()) != 0) return rc;
-    head.kind = kObjectKind;
+    head.kind = kind;
     head.by_name = 1;
-    head.count = static_cast<uint32_t>(count);
+    head.count = static_cast<uint32_t>(names.size());
     command.head(head);
     if ((rc = write_names(command, names)) != 0) return rc;
-    if ((rc = command.reply_head(head.count, kObjectHeadError)) != 0) return rc;
-    return read_objects(command, count, objects, errors);
+    if ((rc = command.reply_head(head.count, head_error)) != 0) return rc;
+    return read_items(command);
+}
+
+int object_byname(ZCClient& client, const ZCGroup& names, ZCObject** objects, int* errors) {
+    const int count = names.size();
+    clear_slots(count, objects, errors);
+    return exchange_by_name(client, names, kObjectKind, kObjectHeadError, [&](ZCCommand& command) {
+        return read_objects(command, count, objects, errors);
+    });
 }
 
 int id_byname(ZCClient& client, const ZCGroup& names, int* ids) {
     const int count = names.size();
     for (int i = 0; i < count; ++i) ids[i] = -1;
-    ZCConnection* connection = nullptr;
-    ZCRequestHead head;
-    int rc = route_names(client, names, connection, head.database);
-    if (rc != 0) return rc;
-    ZCCommand command(connection);
-    if ((rc = command.begin()) != 0) return rc;
-    head.kind = kIdKind;
-    head.by_name = 1;
-    head.count = static_cast<uint32_t>(count);
-    command.head(head);
-    if ((rc = write_names(command, names)) != 0) return rc;
-    if ((rc = command.reply_head(head.count, kIdHeadError)) != 0) return rc;
-    for (int i = 0; i < count; ++i) {
-        uint32_t id = 0;
-        if (command.buffer().read_u32(id) != 0) return command.fail(kIdEndError);
-        ids[i] = static_cast<int32_t>(id);
-    }
-    return command.end(kIdEndError);
+    return exchange_by_name(client, names, kIdKind, kIdHeadError, [&](ZCCommand& command) {
+        for (int i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            if (command.buffer().read_u32(id) != 0) return command.fail(kIdEndError);
+            ids[i] = static_cast<int32_t>(id);
+        }
+        return command.end(kIdEndError);
+    });
 }
 
 }  // namespace
