@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "commands/zc_result.h"
 #include "sim/zc_sim.h"
 #include "sim/zc_sim_history.h"
@@ -212,44 +212,28 @@ BENCHMARK(BM_FetchOne_ZCResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fetch_PlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory_Read1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            if (r.error_occurred) continue;
-            times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-            auto c = r.counters.find("peak_per_wire_byte");
-            if (c != r.counters.end()) memory_ = c->second.value;
-        }
+class RatioReporter : public RatioReporterBase {
+    void noted(const Run& r) override {
+        auto c = r.counters.find("peak_per_wire_byte");
+        if (c != r.counters.end()) memory_ = c->second.value;
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        static const char* pairs[][2] = {{"BM_Fetch_ZCResult", "BM_Fetch_PlainLoop"},
-                                         {"BM_FetchOne_ZCResult", "BM_Fetch_PlainLoop"}};
-        for (const auto& p : pairs) {
-            auto a = times_.find(p[0]), b = times_.find(p[1]);
-            if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-            std::printf("cpu time ratio %-22s / %-20s = %.2f\n", p[0], p[1], a->second / b->second);
-        }
+        print_cpu_ratios({{"BM_Fetch_ZCResult", "BM_Fetch_PlainLoop"},
+                          {"BM_FetchOne_ZCResult", "BM_Fetch_PlainLoop"}},
+                         22, 20);
         if (memory_ > 0)
             std::printf("peak memory of a 1,000,000-record read / its record bytes = %.2f\n", memory_);
     }
 
-private:
-    std::map<std::string, double> times_;
     double memory_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    zc2_close(source().client);
-    return 0;
+    const int rc = run_benchmarks(argc, argv, reporter);
+    if (rc == 0) zc2_close(source().client);
+    return rc;
 }

@@ -16,13 +16,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "sim/zc_sim.h"
 #include "sim/zc_sim_plant.h"
 #include "zcapi4.h"
@@ -251,38 +251,21 @@ BENCHMARK(BM_ValueRead_raw_socket)->UseRealTime()->Unit(benchmark::kMicrosecond)
 // Prints the table as usual, then the pair's ratios: wall time (the whole
 // exchange, the simulator's work included) and the calling thread's CPU
 // time (what the library itself spends against plain send and recv).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred)
-                times_[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-    }
+class RatioReporter : public RatioReporterBase {
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto a = times_.find("BM_ValueRead_zc2_get_value_byid/real_time");
-        auto b = times_.find("BM_ValueRead_raw_socket/real_time");
-        if (a == times_.end() || b == times_.end() || b->second.first <= 0 || b->second.second <= 0)
-            return;
+        const Times* a = times_of("BM_ValueRead_zc2_get_value_byid/real_time");
+        const Times* b = times_of("BM_ValueRead_raw_socket/real_time");
+        if (!a || !b || b->real <= 0 || b->cpu <= 0) return;
         std::printf("wall time ratio zc2_get_value_byid (10000 ids, simulator) / raw socket round trip = %.2f\n",
-                    a->second.first / b->second.first);
-        std::printf("cpu time ratio of the calling thread, same pair = %.2f\n",
-                    a->second.second / b->second.second);
+                    a->real / b->real);
+        std::printf("cpu time ratio of the calling thread, same pair = %.2f\n", a->cpu / b->cpu);
     }
-
-private:
-    std::map<std::string, std::pair<double, double>> times_;  // real, cpu
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, reporter);
 }

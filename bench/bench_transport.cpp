@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "transport/zc_buffer.h"
 #include "transport/zc_byte_stream.h"
 #include "transport/zc_stream.h"
@@ -253,37 +253,19 @@ BENCHMARK(BM_UnpackHeader_ZCBuffer);
 BENCHMARK(BM_UnpackHeader_msgpack_c);
 
 // Prints the table as usual, then each pair's time ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
+class RatioReporter : public RatioReporterBase {
     void Finalize() override {
         ConsoleReporter::Finalize();
-        static const char* pairs[][2] = {{"BM_Framing_ZCBuffer", "BM_Framing_memcpy"},
-                                         {"BM_Lz4Block_ZCBuffer", "BM_Lz4Block_LZ4_compress_fast"},
-                                         {"BM_PackHeader_ZCBuffer", "BM_PackHeader_msgpack_c"},
-                                         {"BM_UnpackHeader_ZCBuffer", "BM_UnpackHeader_msgpack_c"}};
-        for (const auto& p : pairs) {
-            auto a = times_.find(p[0]), b = times_.find(p[1]);
-            if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-            std::printf("cpu time ratio %-26s / %-30s = %.2f\n", p[0], p[1], a->second / b->second);
-        }
+        print_cpu_ratios({{"BM_Framing_ZCBuffer", "BM_Framing_memcpy"},
+                          {"BM_Lz4Block_ZCBuffer", "BM_Lz4Block_LZ4_compress_fast"},
+                          {"BM_PackHeader_ZCBuffer", "BM_PackHeader_msgpack_c"},
+                          {"BM_UnpackHeader_ZCBuffer", "BM_UnpackHeader_msgpack_c"}},
+                         26, 30);
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, reporter);
 }
