@@ -62,7 +62,7 @@ void acknowledged(AlarmRecord& a, const std::vector<double>& acks) {
     auto it = std::lower_bound(acks.begin(), acks.end(), a.tm);
     if (it == acks.end()) return;
     a.ta = *it;
-    a.status |= kAlarmAcked;
+    a.status &= static_cast<uint16_t>(~kAlarmUnacked);
 }
 
 bool inhibited_at(const std::vector<std::pair<double, double>>& intervals, double t) {
@@ -71,14 +71,21 @@ bool inhibited_at(const std::vector<std::pair<double, double>>& intervals, doubl
     return false;
 }
 
+// The raising record's bits that keep their meaning in "DS".
+uint16_t carried_bits(const AlarmPoint& p, int16_t status) {
+    constexpr int kDx = 1;
+    const uint16_t keep = p.hist.type == kDx ? (kRecordBits | kDigitalBit) : kRecordBits;
+    return static_cast<uint16_t>(status) & keep;
+}
+
 AlarmRecord raised(const AlarmPoint& p, const Excursion& e) {
     AlarmRecord a;
     a.tm = e.first.time;
     a.tf = e.ended ? e.back : 0;
     a.id = p.hist.id;
     a.kind = static_cast<uint8_t>(kKindPoint + p.hist.type);
-    a.status = static_cast<uint16_t>(static_cast<uint16_t>(e.first.status) | e.side |
-                                     (e.ended ? kAlarmEnded : 0));
+    a.status = static_cast<uint16_t>(carried_bits(p, e.first.status) | e.side | kAlarmUnacked |
+                                     (e.ended ? 0 : kAlarmActive));
     a.value = e.first.value;
     return a;
 }

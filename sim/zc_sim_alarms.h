@@ -10,7 +10,9 @@
 //         side); 0 while it lasts or when the end lies beyond the range read
 //   "TA"  when it was acknowledged (the first acknowledgement at or after
 //         "TM"); 0 before that
-//   "DS"  the status of the record that raised it, with the bits below
+//   "DS"  the alarm's status word (bits below): active while the value is
+//         still outside the limits, unacknowledged until "TA" is set, the
+//         side of the limit, plus the quality bits of the raising record
 //   "AV"  the value that raised it
 // The realtime table holds, per point, the alarm in force at the clock (an
 // alarm that began before the last day shows the day's first record as its
@@ -35,11 +37,19 @@
 
 namespace zcsim {
 
-// "DS" bits of alarm records (bit 0 is a digital point's value).
-constexpr uint16_t kAlarmLow = 0x0100;       // below "LL"
-constexpr uint16_t kAlarmHigh = 0x0200;      // above "HL"
-constexpr uint16_t kAlarmEnded = 0x0400;     // "TF" is set
-constexpr uint16_t kAlarmAcked = 0x0800;     // "TA" is set
+// "DS" bits of alarm records. Alarm state is DS AND 0xA0: 0xA0 active and
+// unacknowledged, 0x20 cleared but unacknowledged, 0x80 active and
+// acknowledged. Low/high limits carry a level in 0x10 and 0x02 (none:
+// level 1, the only level the simulator raises).
+constexpr uint16_t kAlarmActive = 0x0080;   // the value is still beyond the limit
+constexpr uint16_t kAlarmUnacked = 0x0020;  // "TA" not yet set
+constexpr uint16_t kAlarmLow = 0x0004;      // below "LL"
+constexpr uint16_t kAlarmHigh = 0x0008;     // above "HL"
+// Bits of the raising record's own status kept in "DS": data timeout, bad
+// quality, forced; and for DX points bit 0, the digital value. Other record
+// bits would read as alarm bits and are dropped.
+constexpr uint16_t kRecordBits = 0x8000 | 0x0200 | 0x0100;
+constexpr uint16_t kDigitalBit = 0x0001;
 
 // "AS" bits.
 constexpr int32_t kStateUnacked = 0x20;

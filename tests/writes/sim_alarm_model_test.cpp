@@ -49,14 +49,15 @@ TEST(SimAlarmModel, ExcursionsRaiseEndAndSwitchSides) {
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].tm, 110);
     EXPECT_EQ(all[0].tf, 130);
-    EXPECT_EQ(all[0].status, zcsim::kAlarmHigh | zcsim::kAlarmEnded);
+    EXPECT_EQ(all[0].status, 0x0028);  // cleared (no 0x80), unacked 0x20, high 0x08
     EXPECT_EQ(all[0].value, 11);
     EXPECT_EQ(all[1].tm, 130);
     EXPECT_EQ(all[1].tf, 140);
-    EXPECT_EQ(all[1].status, zcsim::kAlarmLow | zcsim::kAlarmEnded);
+    EXPECT_EQ(all[1].status, 0x0024);  // cleared, unacked, low 0x04
     EXPECT_EQ(all[2].tm, 160);
     EXPECT_EQ(all[2].tf, 0);
     EXPECT_EQ(all[2].kind, 0x20);
+    EXPECT_EQ(all[2].status, 0x00A8);  // active 0x80, unacked, high: state 1
     // A range that starts inside an excursion does not raise it again, and
     // nothing after the clock counts.
     EXPECT_EQ(times_of(store.between(point(), h, 115, 1000, 1000, too_large)),
@@ -78,10 +79,13 @@ TEST(SimAlarmModel, AcknowledgementCoversAlarmsRaisedBeforeIt) {
     std::vector<AlarmRecord> all = store.between(point(), h, 0, 200, 200, too_large);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].ta, 115);
-    EXPECT_TRUE(all[0].status & zcsim::kAlarmAcked);
+    EXPECT_EQ(all[0].status, 0x0008);  // cleared and acknowledged: state 0
     EXPECT_EQ(all[1].ta, 0);
+    EXPECT_EQ(all[1].status, 0x00A8);
     store.acknowledge(kId, 130);
-    EXPECT_EQ(store.current(point(), h, 200).at(0).ta, 130);
+    const AlarmRecord now = store.current(point(), h, 200).at(0);
+    EXPECT_EQ(now.ta, 130);
+    EXPECT_EQ(now.status, 0x0088);  // active and acknowledged: state 3
 }
 
 TEST(SimAlarmModel, InhibitHidesCurrentAlarmsAndThoseRaisedMeanwhile) {
@@ -104,7 +108,7 @@ TEST(SimAlarmModel, WrittenAlarmsStayCurrentUntilAcknowledged) {
     AlarmRecord w;
     w.tm = 50;
     w.id = kId;
-    w.status = 0x0101;
+    w.status = 0x01A1;  // forced DX point changed to 1, active, unacked
     w.kind = 0x21;
     store.write(w);
     EXPECT_TRUE(store.current(point(), h, 40).empty());  // not yet raised
@@ -115,7 +119,35 @@ TEST(SimAlarmModel, WrittenAlarmsStayCurrentUntilAcknowledged) {
     std::vector<AlarmRecord> all = store.between(point(), h, 0, 100, 100, too_large);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].ta, 70);
-    EXPECT_EQ(all[0].status, 0x0101 | zcsim::kAlarmAcked);
+    EXPECT_EQ(all[0].status, 0x0181);  // only the unacked bit goes
+}
+
+// The raising record's quality bits (timeout, bad, forced) stay in "DS";
+// its other bits would read as alarm bits and are dropped, except a DX
+// point's value bit.
+TEST(SimAlarmModel, RecordBitsThatKeepTheirMeaningAreCarried) {
+    struct Case {
+        int type;
+        int16_t record;
+        uint16_t ds;
+    } cases[] = {
+        {0, 0x0000, 0x00A8},
+        {0, 0x0200, 0x02A8},
+        {0, static_cast<int16_t>(0x8100), 0x81A8},
+        {0, 0x005F, 0x00A8},  // 0x40, 0x10, 0x08, 0x04, 0x02, 0x01: none kept
+        {1, 0x0001, 0x00A9},  // a DX point keeps its value bit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        HistoryStore h;
+        AlarmStore store;
+        AlarmPoint p = point();
+        p.hist.type = c.type;
+        h.insert(kId, {100, c.record, 50});
+        const std::vector<AlarmRecord> now = store.current(p, h, 200);
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(now[0].status, c.ds);
+    }
 }
 
 // An alarm older than the realtime window still shows, with the window's

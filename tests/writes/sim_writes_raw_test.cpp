@@ -123,7 +123,8 @@ TEST(SimWritesRaw, AlarmRecordsInBothTimeFormats) {
         Raw sim(hs);
         const int32_t id = sim.id_of("UNIT1.BOILER.BURNERS");  // I2, limits 0 and 12
         sim.server.history()->insert(id, {1700000000, 0x10, 5});
-        sim.server.history()->insert(id, {1700000010, 0x11, 13});
+        // Bad quality 0x0200 is carried; 0x11 would read as alarm bits.
+        sim.server.history()->insert(id, {1700000010, 0x0211, 13});
         W items;
         items.u32(1);
         hs ? items.f64(1699999000).f64(1700000050) : items.u32(1699999000).u32(1700000050);
@@ -134,7 +135,7 @@ TEST(SimWritesRaw, AlarmRecordsInBothTimeFormats) {
             want.f64(1700000010).f64(0).f64(0);
         else
             want.u32(1700000010).u32(0).u32(0);
-        want.u32(static_cast<uint32_t>(id)).u8(0x22).u8(0).u16(0x0211).u16(13).u16(0).u32(kMagic);
+        want.u32(static_cast<uint32_t>(id)).u8(0x22).u8(0).u16(0x02A8).u16(13).u16(0).u32(kMagic);
         EXPECT_EQ(sim.exchange(rawc::command(110, 0x2A000000, 1, 0, 1, items.b)), want.b);
     }
 }

@@ -232,17 +232,18 @@ TEST_P(AlarmsSim, CrossingTheLimitsRaisesAlarms) {
     EXPECT_EQ(h[0].TM, kT0 + 10);
     EXPECT_EQ(h[0].TF, kT0 + 30);
     EXPECT_EQ(h[0].TA, 0);
-    EXPECT_EQ(h[0].DS, 0x0200 | 0x0400 | 1);  // high, ended, the record's status
+    EXPECT_EQ(h[0].DS, 0x0028);  // high limit 0x08, cleared, unacked 0x20: state 2
     EXPECT_EQ(h[0].AV, 200);
     EXPECT_EQ(h[1].TM, kT0 + 40);
     EXPECT_EQ(h[1].TF, 0);
-    EXPECT_EQ(h[1].DS, 0x0100 | 4);  // low
+    EXPECT_EQ(h[1].DS, 0x00A4);  // low limit 0x04, active 0x80, unacked: state 1
     EXPECT_EQ(h[1].AV, -160);
     ASSERT_EQ(zc2_get_real_alarm_byid(sim.client, 1, &id, &result), 0);
     std::vector<ZCAlarmValue> now = fetch_alarms(result);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].TM, kT0 + 40);
     EXPECT_EQ(now[0].AV, -160);
+    EXPECT_EQ(now[0].DS, 0x00A4);
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeFormats, AlarmsSim, ::testing::Values(true, false));
@@ -302,7 +303,7 @@ TEST(AlarmsSimState, AcknowledgeAndInhibitShowInAlarmState) {
     std::vector<ZCAlarmValue> now = fetch_alarms(alarms);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].TA, kClock);
-    EXPECT_EQ(now[0].DS & 0x0800, 0x0800);
+    EXPECT_EQ(now[0].DS, 0x0084);  // still active, acknowledged: state 3
     EXPECT_EQ(sim.alarm_state(id) & 0x60, 0);  // reading keeps it acknowledged
 
     ASSERT_EQ(zc2_alarm_inhibit_byid(sim.client, 1, &id, 1, &result), 0);
@@ -326,7 +327,7 @@ TEST(AlarmsSimState, WrittenAlarmsAreKeptUntilAcknowledged) {
     ASSERT_TRUE(sim.ready());
     const int32_t pump = sim.quiet_point("UNIT1.BOILER.FEED_PUMP_A");  // DX: no limits
     const double t[] = {kT0 + 5};
-    const short s[] = {0x0101};
+    const short s[] = {0x00A1};  // changed to 1, active, unacked
     const double v[] = {1};
     int result = -1;
     ASSERT_EQ(zc2_update_alarm(sim.client, 1, 1, &pump, t, s, v, &result), 0);
@@ -336,7 +337,7 @@ TEST(AlarmsSimState, WrittenAlarmsAreKeptUntilAcknowledged) {
     std::vector<ZCAlarmValue> now = fetch_alarms(alarms);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].TM, kT0 + 5);
-    EXPECT_EQ(now[0].DS, 0x0101);
+    EXPECT_EQ(now[0].DS, 0x00A1);
     EXPECT_EQ(now[0].AV, 1);
     EXPECT_EQ(sim.alarm_state(pump) & 0x20, 0x20);
     ASSERT_EQ(zc2_alarm_ack_byid(sim.client, 1, &pump, &result), 0);
@@ -346,6 +347,7 @@ TEST(AlarmsSimState, WrittenAlarmsAreKeptUntilAcknowledged) {
     now = fetch_alarms(alarms);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].TA, kClock);
+    EXPECT_EQ(now[0].DS, 0x0081);  // acknowledging clears the unacked bit only
 }
 
 TEST(FieldUpdateSim, FieldsAreWrittenObjectByObject) {
