@@ -65,14 +65,14 @@ expect() {
 check() {
   local name="$1"
   shift
-  local spec=()
-  while [ "$1" != "--" ]; do spec+=("$1"); shift; done
+  local expects=()
+  while [ "$1" != "--" ]; do expects+=("$1"); shift; done
   shift
   local out rc
   out=$(cli "$@" 2>"$work/stderr")
   rc=$?
   [ "$rc" -eq 0 ] || { fail "$name: exit $rc: $(cat "$work/stderr")"; return; }
-  "${checks[@]}" "${spec[@]}" <<<"$out" >"$work/check" || fail "$name: $(cat "$work/check"); output: $out"
+  "${checks[@]}" "${expects[@]}" <<<"$out" >"$work/check" || fail "$name: $(cat "$work/check"); output: $out"
 }
 
 T=1700000000  # 2023-11-14 22:13:20 UTC
