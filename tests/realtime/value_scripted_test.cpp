@@ -205,6 +205,34 @@ TEST_F(RtScripted, ReadByNameSendsUpperCasedNamesInGroupOrder) {
               block(concat({head(110, 0xFFFF, 1, 2), str("UNIT1.BOILER.PUMP"), str("X"), kMagic})));
 }
 
+// By name the items without a value follow the same version rule as by id.
+TEST_F(RtScripted, ReadByNameItemErrorsFollowTheServerVersion) {
+    const ItemErrorCase cases[] = {
+        {"code after the tag", 0x30100, concat({{0x80}, words({17})}), 17},
+        {"signed tag alone on an old server", 0x30000, {0x80}, -128},
+    };
+    for (const ItemErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        start({c.version, false, false, {block(concat({reply_head(1), c.error_item, kMagic}))}});
+        ZCGroup* g = zc2_new_group();
+        zc2_add_group_point(g, "P");
+        double t[1] = {-1}, v[1] = {-1};
+        short s[1] = {-1};
+        int e[1] = {-1};
+        EXPECT_EQ(zc2_get_value_byname(client, g, t, s, v, e), 0);
+        zc2_free_group(g);
+        EXPECT_EQ(t[0], 0);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(s[0], static_cast<short>(0x8000));
+        EXPECT_EQ(e[0], c.error);
+        EXPECT_FALSE(broken());
+        finish();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], block(concat({head(110, 0xFFFF, 1, 1), str("P"), kMagic})));
+        requests.clear();
+    }
+}
+
 struct ReplyFault {
     const char* name;
     Bytes reply;
@@ -322,6 +350,8 @@ TEST_F(RtScripted, WriteValueTmEncodesEachType) {
     const EncodeCase cases[] = {
         {0, 1.5, {0x3F, 0xC0, 0, 0}},
         {1, -1.0, {0x01}},  // -1 AND 1
+        {1, 2.9, {0x00}},   // truncated to 2, not rounded to 3
+        {1, -0.5, {0x00}},  // truncated to 0, not floored to -1
         {2, -2.7, {0xFF, 0xFE}},
         {2, 70000.0, {0x11, 0x70}},  // the low 16 bits
         {3, 70000.9, words({0x00011170})},
