@@ -1,36 +1,24 @@
 // Decoding alarm records and handing them out one by one, in the order the
 // server sent them.
-#include <cstring>
-
 #include "commands/zc_alarm_record.h"
 #include "commands/zc_value_record.h"
 #include "connection/zc_command_frame.h"
+#include "schema/zc_bytes.h"
 
 namespace {
 
 constexpr uint8_t kPointKind = 0x20;
 
-uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-float be_float(const uint8_t* p) {
-    const uint32_t bits = be32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // The "AV" of a value type; false for types that carry none.
 bool alarm_value(const uint8_t* at, uint8_t type, int16_t status, double& value) {
     switch (type) {
         case kPointKind + ZC_POINT_AX:
-        case kPointKind + ZC_POINT_R8: value = be_float(at); return true;
+        case kPointKind + ZC_POINT_R8: value = zc_bytes::load_f32(at); return true;
         case kPointKind + ZC_POINT_DX: value = status & 1; return true;
         case kPointKind + ZC_POINT_I2:
-            value = static_cast<int16_t>(static_cast<uint16_t>(at[0] << 8 | at[1]));
+            value = static_cast<int16_t>(zc_bytes::load16(at));
             return true;
-        case kPointKind + ZC_POINT_I4: value = static_cast<int32_t>(be32(at)); return true;
+        case kPointKind + ZC_POINT_I4: value = static_cast<int32_t>(zc_bytes::load32(at)); return true;
         default: return false;
     }
 }
@@ -43,8 +31,8 @@ void zc_decode_alarm_record(const uint8_t* p, bool as_double, ZCAlarmValue& out)
     out.TF = zc_decode_time(p + t, as_double);
     out.TA = zc_decode_time(p + 2 * t, as_double);
     const uint8_t* rest = p + 3 * t;
-    out.ID = static_cast<int32_t>(be32(rest));
-    out.DS = static_cast<int16_t>(static_cast<uint16_t>(rest[6] << 8 | rest[7]));
+    out.ID = static_cast<int32_t>(zc_bytes::load32(rest));
+    out.DS = static_cast<int16_t>(zc_bytes::load16(rest + 6));
     double value = 0;
     if (alarm_value(rest + 8, rest[4], out.DS, value)) out.AV = value;
 }
