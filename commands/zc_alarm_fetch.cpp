@@ -3,7 +3,7 @@
 #include "commands/zc_alarm_record.h"
 #include "commands/zc_value_record.h"
 #include "connection/zc_command_frame.h"
-#include "schema/zc_bytes.h"
+#include "transport/zc_bytes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "commands/zc_result.h"
 #include "commands/zc_value_record.h"
-#include "schema/zc_bytes.h"
+#include "transport/zc_bytes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "schema/zc_bytes.h"
+#include "transport/zc_bytes.h"
 
 using zc_bytes::load16;
 using zc_bytes::load32;

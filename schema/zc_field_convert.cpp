@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "schema/zc_bytes.h"
+#include "transport/zc_bytes.h"
 #include "schema/zc_field.h"
 
 using namespace zc_bytes;

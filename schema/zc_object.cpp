@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "schema/zc_bytes.h"
+#include "transport/zc_bytes.h"
 #include "schema/zc_field_convert.h"
 
 using namespace zc_bytes;

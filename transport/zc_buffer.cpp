@@ -49,7 +49,10 @@ void ZCBuffer::set_stream(ZCStream* stream) { stream_ = stream; }
 
 void ZCBuffer::reset(int which) {
     if (!valid()) return;
-    if (which & 1) rpos_ = rend_ = rbuf_;
+    if (which & 1) {
+        rpos_ = rend_ = rbuf_;
+        read_last_ = false;
+    }
     if (which & 2) wpos_ = wbuf_ + kHeaderSize;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "transport/zc_read_error.h"
 #include "zcapi4.h"  // TypedValue
 
 class ZCStream;
@@ -72,6 +73,13 @@ public:
     int read_bytes(void* buffer, size_t length);
     int read_block();
     size_t available() const;
+    // The block being read carried the end-of-message flag.
+    bool in_last_block() const { return read_last_; }
+    // Why the last failed block read failed (kNone after a good one).
+    ZCReadError block_fault() const { return block_fault_; }
+    // Bytes that readers skipped to reach the end of their messages, over the
+    // buffer's life (ZCCursor::finish).
+    uint64_t discarded() const { return discarded_; }
     // First read of a connection, one read_some of up to 4 bytes: 1 byte ->
     // 0 with out = that byte (gateway); a block header -> reads the block,
     // 0 with out = 1 (a header that arrives as 2 or 3 bytes is completed with
@@ -145,6 +153,8 @@ public:
     int unpack_value(TypedValue& value);
 
 private:
+    friend class ZCCursor;  // reads straight from the read buffer
+
     // Sends the pending block (without end-of-message) when fewer than `n`
     // bytes are left before the write limit.
     int ensure_space(size_t n) {
@@ -160,19 +170,6 @@ private:
     // may land in different blocks.
     int pack_head(uint8_t first, uint64_t v, size_t width);
     int pack_length_head(int kind, uint64_t n);
-    int next_byte(uint8_t& b);
-    // The forms after an already-read first byte `b`; -1 when `b` is not one
-    // of them (unpack_int_after returns `b` itself).
-    int unpack_count(uint8_t fix, uint8_t b16, uint8_t b32, int64_t& count);
-    int unpack_ext_after(uint8_t b, uint32_t& length, int8_t& type);
-    int unpack_int_after(uint8_t b, int64_t& value);
-    int unpack_string_after(uint8_t b, uint32_t& length);
-    int unpack_value_from(uint8_t b, TypedValue& value);
-    int unpack_scalar_or_head(uint8_t b, TypedValue& value);
-    int unpack_bytes_value(uint32_t length, size_t extra, TypedValue& value);
-    // `length` bytes from the message into a malloc block of length + extra
-    // bytes, grown as the bytes arrive.
-    int read_owned(size_t length, size_t extra, uint8_t*& out);
     // The payload compressed by mode `c` into the scratch buffer: out_len is
     // the compressed length, or 0 when the block goes uncompressed.
     int compress_payload(int c, size_t n, size_t& out_len);
@@ -191,4 +188,7 @@ private:
     uint8_t* rpos_ = nullptr;
     uint8_t* rend_ = nullptr;
     uint8_t* scratch_ = nullptr;
+    bool read_last_ = false;  // the current block ended its message
+    ZCReadError block_fault_ = ZCReadError::kNone;
+    uint64_t discarded_ = 0;
 };

@@ -5,22 +5,15 @@
 #include <bit>
 
 #include "transport/zc_buffer.h"
+#include "transport/zc_bytes.h"
 
 namespace {
 constexpr size_t kStringLimit = 65535;  // the 16-bit length field
 
-uint64_t load_be(const uint8_t* p, size_t width) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < width; ++i) v = (v << 8) | p[i];
-    return v;
-}
 }  // namespace
 
 void ZCBuffer::put_be(uint64_t v, size_t width) {
-    for (size_t i = width; i > 0; --i) {
-        wpos_[i - 1] = static_cast<uint8_t>(v);
-        v >>= 8;
-    }
+    zc_bytes::store_be(wpos_, v, width);
     wpos_ += width;
 }
 
@@ -33,13 +26,13 @@ int ZCBuffer::write_fixed(uint64_t v, size_t width) {
 
 int ZCBuffer::read_fixed(uint64_t& v, size_t width) {
     if (static_cast<size_t>(rend_ - rpos_) >= width) {
-        v = load_be(rpos_, width);
+        v = zc_bytes::load_be(rpos_, width);
         rpos_ += width;
         return 0;
     }
     uint8_t tmp[8];
     int r = read_bytes(tmp, width);
-    if (r == 0) v = load_be(tmp, width);
+    if (r == 0) v = zc_bytes::load_be(tmp, width);
     return r;
 }
 

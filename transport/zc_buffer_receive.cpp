@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "transport/zc_buffer.h"
+#include "transport/zc_bytes.h"
 #include "transport/zc_stream.h"
 
 int ZCBuffer::decompress_frame(size_t len) {
@@ -29,12 +30,24 @@ int ZCBuffer::decompress_frame(size_t len) {
     return static_cast<int>(produced);
 }
 
+namespace {
+// A stream's -2 is its timeout; every other failure is an I/O error.
+ZCReadError stream_fault(int code) { return code == -2 ? ZCReadError::kTimeout : ZCReadError::kIo; }
+}  // namespace
+
 int ZCBuffer::read_block_body(const uint8_t* header) {
     int c = header[1] & 3;
-    if (c == 3) return -1;
-    size_t len = (static_cast<size_t>(header[2]) << 8) | header[3];
     rpos_ = rend_ = rbuf_;
-    if (stream_->read_exact(c == 0 ? rbuf_ : scratch_, len) != 0) return -1;
+    read_last_ = false;
+    if (c == 3) {
+        block_fault_ = ZCReadError::kBadBlock;
+        return -1;
+    }
+    size_t len = zc_bytes::load_be(header + 2, 2);
+    if (int r = stream_->read_exact(c == 0 ? rbuf_ : scratch_, len); r != 0) {
+        block_fault_ = stream_fault(r);
+        return -1;
+    }
     int n = static_cast<int>(len);
     if (c == kBlock) {
         n = LZ4_decompress_safe(reinterpret_cast<const char*>(scratch_), reinterpret_cast<char*>(rbuf_),
@@ -42,16 +55,28 @@ int ZCBuffer::read_block_body(const uint8_t* header) {
     } else if (c == kFrame) {
         n = decompress_frame(len);
     }
-    if (n < 0) return n;
+    if (n < 0) {
+        block_fault_ = n == -96 ? ZCReadError::kNoMemory : ZCReadError::kBadBlock;
+        return n;
+    }
     rend_ = rbuf_ + n;
+    read_last_ = header[0] != 0;
+    block_fault_ = ZCReadError::kNone;
     return 0;
 }
 
 int ZCBuffer::read_block() {
-    if (!valid()) return -96;
+    block_fault_ = ZCReadError::kIo;
+    if (!valid()) {
+        block_fault_ = ZCReadError::kNoMemory;
+        return -96;
+    }
     if (!stream_) return -1;
     uint8_t header[kHeaderSize];
-    if (stream_->read_exact(header, kHeaderSize) != 0) return -1;
+    if (int r = stream_->read_exact(header, kHeaderSize); r != 0) {
+        block_fault_ = stream_fault(r);
+        return -1;
+    }
     return read_block_body(header);
 }
 
@@ -92,8 +117,9 @@ int ZCBuffer::read_first(int& out) {
 }
 
 int ZCBuffer::read_raw_byte(uint8_t& out) {
-    if (!stream_) return -1;
-    return stream_->read_exact(&out, 1);
+    // Any stream failure is -1 here, whatever its cause.
+    if (!stream_ || stream_->read_exact(&out, 1) != 0) return -1;
+    return 0;
 }
 
 int ZCBuffer::read_acknowledged(void* buffer, size_t count) {
@@ -101,9 +127,7 @@ int ZCBuffer::read_acknowledged(void* buffer, size_t count) {
     uint8_t* dst = static_cast<uint8_t*>(buffer);
     const uint8_t zero = 0;
     for (size_t i = 0; i < count; ++i) {
-        int r = stream_->read_exact(dst + i, 1);
-        if (r == 0) r = stream_->write_exact(&zero, 1);
-        if (r != 0) return r;
+        if (stream_->read_exact(dst + i, 1) != 0 || stream_->write_exact(&zero, 1) != 0) return -1;
     }
     return 0;
 }

@@ -1,10 +1,25 @@
-// Big-endian loads and stores of the object areas (the server's layout).
+// Big-endian loads and stores: the one copy for every layer (block headers,
+// the fixed-width encoding, the login records, object areas, the simulator).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace zc_bytes {
+
+// `width` bytes (1-8), most significant first.
+inline uint64_t load_be(const uint8_t* p, size_t width) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) v = (v << 8) | p[i];
+    return v;
+}
+inline void store_be(uint8_t* p, uint64_t v, size_t width) {
+    for (size_t i = width; i > 0; --i) {
+        p[i - 1] = static_cast<uint8_t>(v);
+        v >>= 8;
+    }
+}
 
 inline uint16_t load16(const uint8_t* p) {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
