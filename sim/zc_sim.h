@@ -2,7 +2,8 @@
 //
 // It plays the server's side of the wire from its own model: greeting,
 // SHA-1 login, both gateway handshakes, block-framed binary commands in the
-// three compression modes, and switchable faults. It shares the transport
+// three compression modes, table requests on the same connection
+// (zc_sim_table.h), and switchable faults. It shares the transport
 // (blocks, LZ4, encoders) with the client but none of the client's logic, so
 // a misreading in the client cannot be mirrored here.
 #pragma once
@@ -37,7 +38,8 @@ enum class Gateway { None, Iso, Wall, WallSecond };
 
 // Fault switches. Except `silent`, they apply to the replies of binary
 // commands after login (or after a gateway handshake) and stay on until
-// set_faults() changes them.
+// set_faults() changes them; `stall` and `close_after_bytes` apply to table
+// responses as well.
 struct Faults {
     int close_after_bytes = -1;  // close after N wire bytes of each reply
     bool stall = false;          // read requests, never answer
@@ -83,7 +85,12 @@ struct Config {
     // Ports of server-list entries, overriding the plant's (id -> port).
     std::map<int, uint16_t> server_ports;
     PlantSwitches plant_switches;
+    // Rows per batch of a table response (0 counts as 1), so tests can
+    // force responses of many batches.
+    size_t table_batch_rows = 1000;
 };
+
+constexpr size_t kMaxTableOptionsKept = 256;
 
 struct Stats {
     int connections = 0;
@@ -93,6 +100,9 @@ struct Stats {
     std::set<int> compression_bytes_seen;  // of every block after login
     std::map<std::pair<uint32_t, uint32_t>, int> requests;  // (command, kind byte)
     int64_t time_requests = 0;
+    std::map<std::pair<std::string, std::string>, int> table_requests;  // (table, action)
+    // "Option" of each table request as received (the first 256).
+    std::vector<std::string> table_options;
 };
 
 class Server {

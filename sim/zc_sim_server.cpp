@@ -19,6 +19,7 @@
 #include "sim/zc_sim_plant_service.h"
 #include "sim/zc_sim_session.h"
 #include "sim/zc_sim_state.h"
+#include "sim/zc_sim_table.h"
 #include "sim/zc_sim_value_handlers.h"
 #include "sim/zc_sim_write_handlers.h"
 
@@ -38,6 +39,15 @@ struct Server::Impl {
         if (plant) register_value_handlers(registry, plant, values);
         if (plant) register_history_handlers(registry, plant, history);
         if (plant) register_write_handlers(registry, {plant, history, alarms});
+        if (plant) {
+            tables = std::make_unique<TableService>();
+            tables->plant = plant;
+            tables->values = values;
+            tables->history = history;
+            tables->alarms = alarms;
+            register_table_selects(tables->registry);
+            register_table_sql(tables->registry);
+        }
     }
 
     void accept_loop();
@@ -53,6 +63,7 @@ struct Server::Impl {
     std::shared_ptr<CurrentValues> values = std::make_shared<CurrentValues>();
     std::shared_ptr<HistoryStore> history = std::make_shared<HistoryStore>();
     std::shared_ptr<AlarmStore> alarms = std::make_shared<AlarmStore>();
+    std::unique_ptr<TableService> tables;  // null when the plant is unusable
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0;
@@ -99,7 +110,7 @@ void Server::Impl::start_session(int fd) {
 
 void Server::Impl::run_session(Slot* slot, int fd, int id) {
     {
-        Session session(fd, id, state, registry);
+        Session session(fd, id, state, registry, tables.get());
         session.run();
     }
     std::lock_guard lock(mutex);

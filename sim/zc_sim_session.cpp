@@ -5,11 +5,12 @@
 #include "sim/zc_sim_gateway.h"
 #include "sim/zc_sim_login.h"
 #include "sim/zc_sim_state.h"
+#include "sim/zc_sim_table_wire.h"
 
 namespace zcsim {
 
-Session::Session(int fd, int id, SimState& state, const HandlerRegistry& handlers)
-    : fd_(fd), state_(state), handlers_(handlers), stream_(fd), buffer_(&stream_, 0) {
+Session::Session(int fd, int id, SimState& state, const HandlerRegistry& handlers, const TableService* tables)
+    : fd_(fd), state_(state), handlers_(handlers), tables_(tables), stream_(fd), buffer_(&stream_, 0) {
     peer_.id = id;
 }
 
@@ -76,8 +77,14 @@ void Session::after_handshake() {
 
 void Session::serve() {
     for (;;) {
+        uint8_t first = 0;
+        if (buffer_.read_u8(first) != 0) return;
+        if (is_table_request(first)) {
+            if (!serve_table(first)) return;
+            continue;
+        }
         Request req;
-        if (read_head(req) != 0) return;
+        if (read_head(first, req) != 0) return;
         state_.count_request(req.command, req.kind());
         Faults faults = state_.faults();
         if (faults.stall) {
@@ -98,10 +105,12 @@ void Session::serve() {
 }
 
 // 0 with the head read; -1 when the connection ended or did not send a
-// binary command.
-int Session::read_head(Request& req) {
-    uint32_t magic = 0;
-    if (buffer_.read_u32(magic) != 0) return -1;
+// binary command. `first` is the message's first byte, already read.
+int Session::read_head(uint8_t first, Request& req) {
+    uint8_t rest[3];
+    if (buffer_.read_bytes(rest, sizeof rest) != 0) return -1;
+    const uint32_t magic = static_cast<uint32_t>(first) << 24 | static_cast<uint32_t>(rest[0]) << 16 |
+                           static_cast<uint32_t>(rest[1]) << 8 | rest[2];
     if (magic != kMagic) {
         if (state_.config().trace)
             std::fprintf(stderr, "zcsim[%d]: not a binary command (0x%08X), closing\n", peer_.id, magic);

@@ -12,9 +12,14 @@
 
 namespace zcsim {
 
+struct TableService;
+struct TableResponse;
+
 class Session {
 public:
-    Session(int fd, int id, SimState& state, const HandlerRegistry& handlers);
+    // `tables` may be null (no usable plant): table requests are then
+    // answered with an error.
+    Session(int fd, int id, SimState& state, const HandlerRegistry& handlers, const TableService* tables);
     // Returns when the connection has ended; never throws. The caller
     // closes the descriptor.
     void run();
@@ -25,7 +30,10 @@ private:
     bool read_login_record(uint8_t (&record)[100]);
     void after_handshake();
     void serve();
-    int read_head(Request& req);
+    int read_head(uint8_t first, Request& req);
+    // A table request whose first byte has been read (zc_sim_table_session.cpp).
+    bool serve_table(uint8_t first);
+    bool send_table(const TableResponse& response, const Faults& faults);
     Outcome dispatch(const Request& req, Reply& reply);
     bool drain_message();
     bool send(const Reply& reply, const Faults& faults);
@@ -37,6 +45,7 @@ private:
     int fd_;
     SimState& state_;
     const HandlerRegistry& handlers_;
+    const TableService* tables_;
     SimStream stream_;
     ZCBuffer buffer_;
     Peer peer_;

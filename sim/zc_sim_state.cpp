@@ -60,6 +60,13 @@ void SimState::count_request(uint32_t command, uint32_t kind) {
     ++stats_.requests[{command, kind}];
 }
 
+void SimState::count_table_request(const std::string& table, const std::string& action,
+                                   const std::string& option) {
+    std::lock_guard lock(mutex_);
+    ++stats_.table_requests[{table, action}];
+    if (stats_.table_options.size() < kMaxTableOptionsKept) stats_.table_options.push_back(option);
+}
+
 void SimState::count_time_request() {
     std::lock_guard lock(mutex_);
     ++stats_.time_requests;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "sim/zc_sim.h"
 
@@ -30,6 +31,8 @@ public:
     void record_compression(int byte);
     void count_request(uint32_t command, uint32_t kind);
     void count_time_request();
+    // A table request with its "Option" text as received.
+    void count_table_request(const std::string& table, const std::string& action, const std::string& option);
 
 private:
     const Config config_;

@@ -1,0 +1,42 @@
+// The tables the simulator serves from its plant, one row per point of the
+// databases this server holds:
+//   "Point"     the point fields of the scheme's point classes (all but the
+//               realtime area), in the order of first appearance; a code
+//               whose type differs between classes is a double when any of
+//               them is floating, else an int64; texts are variable strings
+//   "Realtime"  "ID" int32, "GN" string, "TM" datetime, "DS" int16,
+//               "AV" double: the current values the value commands answer
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/zc_sim_table.h"
+
+namespace zcsim {
+
+struct PlantPoint {
+    ObjectRec rec;
+    std::string global_name;  // "DB.NODE.POINT"
+};
+
+class PlantTable {
+public:
+    virtual ~PlantTable() = default;
+    virtual std::vector<TableColumn> columns(const PlantService& plant) const = 0;
+    // The point's row, one value per column.
+    virtual std::vector<TableValue> row(const PlantPoint& point, const std::vector<TableColumn>& columns,
+                                        const TableContext& ctx) const = 0;
+};
+
+const PlantTable& point_table();
+const PlantTable& realtime_table();
+
+// Every point of the databases this server holds, in id order.
+std::vector<PlantPoint> served_points(const PlantService& plant);
+// The point of that id or "DB.NODE.POINT" name, when this server holds it.
+std::optional<PlantPoint> served_point(const PlantService& plant, int32_t id);
+std::optional<PlantPoint> served_point(const PlantService& plant, const std::string& name);
+
+}  // namespace zcsim
