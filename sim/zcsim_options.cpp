@@ -107,6 +107,12 @@ const std::map<std::string, Valued>& valued() {
              o.config.server_ports[static_cast<int>(id)] = static_cast<uint16_t>(port);
              return true;
          }},
+        {"--table-batch", [](Options& o, const std::string& s) {
+             long long n;
+             if (!parse_number(s, 1, 1 << 20, n)) return false;
+             o.config.table_batch_rows = static_cast<size_t>(n);
+             return true;
+         }},
         {"--fault-close-after", [](Options& o, const std::string& s) {
              long long n;
              if (!parse_number(s, 0, 1LL << 30, n)) return false;
@@ -157,6 +163,7 @@ const char* usage_text() {
            "  --compress 0|1|2      reply compression: none, LZ4 frame, LZ4 block\n"
            "  --clock T             fixed server time in seconds since 1970\n"
            "  --trace               print each request on stderr\n"
+           "  --table-batch N       rows per batch of a table response (default 1000)\n"
            "  --fault-close-after N close after N bytes of each reply\n"
            "  --fault-stall         read requests, never answer\n"
            "  --fault-magic | --fault-count | --fault-end   alter the reply frame\n"
