@@ -40,6 +40,9 @@ enum TableType : uint8_t {
 // A cell or option value: absent, an integer, a floating value, or bytes
 // (text or binary, as the column's type says).
 using TableValue = FieldValue;
+// A value as text: bytes as they are, integers in decimal, floating values
+// with "%.16g"; empty when absent.
+std::string value_text(const TableValue& v);
 
 struct TableColumn {
     TableColumn() = default;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 namespace zcsim {
@@ -69,17 +68,6 @@ int find_column(const std::vector<TableColumn>& columns, std::string_view name) 
             return static_cast<int>(i);
     }
     return -1;
-}
-
-std::string value_text(const TableValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-    if (auto* d = std::get_if<double>(&v)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.16g", *d);
-        return text;
-    }
-    return {};
 }
 
 std::string unquote(std::string_view v) {

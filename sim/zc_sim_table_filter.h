@@ -25,8 +25,6 @@ namespace zcsim {
 
 // The column of that name (ASCII case ignored), or -1.
 int find_column(const std::vector<TableColumn>& columns, std::string_view name);
-// A value as text: integers in decimal, floating values with "%.16g".
-std::string value_text(const TableValue& v);
 // `text` matched against a like pattern (%, _; ASCII case ignored).
 bool like_match(std::string_view text, std::string_view pattern);
 // The value without surrounding blanks and one pair of quotes.

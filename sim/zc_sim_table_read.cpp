@@ -68,6 +68,12 @@ private:
         if (n >= 0 && n <= kMaxTableItems && static_cast<size_t>(n) <= size_) return true;
         return fail(std::string(what) + ": count " + std::to_string(n) + " beyond what the message holds");
     }
+    // An array head (nil: empty) and its count checked.
+    bool list(int64_t& n, const char* what) {
+        if (in_.unpack_array(n) != 0) return fail(std::string(what) + " is not an array");
+        if (n < 0) n = 0;
+        return counted(n, what);
+    }
     bool item(Item& out, const char* what);
     bool integer(int64_t& out, const char* what);
     bool text(std::string& out, const char* what);
@@ -182,9 +188,7 @@ bool RequestReader::option(TableRequest& r, const std::string& k) {
 
 bool RequestReader::columns(TableRequest& r) {
     int64_t n = 0;
-    if (in_.unpack_array(n) != 0) return fail("\"Columns\" is not an array");
-    if (n < 0) n = 0;
-    if (!counted(n, "\"Columns\"")) return false;
+    if (!list(n, "\"Columns\"")) return false;
     r.columns.clear();
     std::vector<int64_t> offsets;
     for (int64_t i = 0; i < n; ++i) {
@@ -267,9 +271,7 @@ bool RequestReader::indexes(TableRequest& r) {
 
 bool RequestReader::filters(TableRequest& r) {
     int64_t n = 0;
-    if (in_.unpack_array(n) != 0) return fail("\"Filters\" is not an array");
-    if (n < 0) n = 0;
-    if (!counted(n, "\"Filters\"")) return false;
+    if (!list(n, "\"Filters\"")) return false;
     for (int64_t i = 0; i < n; ++i) {
         int64_t pairs = 0;
         if (in_.unpack_map(pairs) != 0 || pairs < 0 || !counted(pairs, "a filter")) return fail("a filter is not a map");

@@ -1,8 +1,20 @@
+#include <cstdio>
 #include <cstdlib>
 
 #include "sim/zc_sim_table.h"
 
 namespace zcsim {
+
+std::string value_text(const TableValue& v) {
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    if (auto* d = std::get_if<double>(&v)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.16g", *d);
+        return text;
+    }
+    return {};
+}
 
 std::string TableRequest::text(const std::string& key) const {
     auto it = options.find(key);

@@ -47,17 +47,6 @@ double as_real(const TableValue& v) {
     return 0;
 }
 
-std::string as_bytes(const TableValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-    if (auto* d = std::get_if<double>(&v)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.16g", *d);
-        return text;
-    }
-    return {};
-}
-
 // The stored form of a fixed-width value at `p` (width bytes, zeroed).
 void put_fixed(uint8_t* p, const TableColumn& c, uint32_t width, const TableValue& v) {
     if (c.type == kValBool) {
@@ -72,7 +61,7 @@ void put_fixed(uint8_t* p, const TableColumn& c, uint32_t width, const TableValu
         put_be(p, std::bit_cast<uint64_t>(as_real(v)), 8);
     } else {
         // Fixed strings keep their terminating zero inside the width.
-        const std::string s = as_bytes(v);
+        const std::string s = value_text(v);
         const size_t room = c.type == kValString ? width - 1 : width;
         std::memcpy(p, s.data(), std::min(s.size(), room));
     }
@@ -80,7 +69,7 @@ void put_fixed(uint8_t* p, const TableColumn& c, uint32_t width, const TableValu
 
 // A variable-width value's bytes; a variant carries the tag of what it holds.
 std::string variable_bytes(const TableColumn& c, const TableValue& v) {
-    if (c.type != kValVariant) return as_bytes(v);
+    if (c.type != kValVariant) return value_text(v);
     std::string out;
     if (auto* i = std::get_if<int64_t>(&v)) {
         out.assign(9, '\0');
