@@ -114,6 +114,10 @@ struct TableContext {
     std::shared_ptr<CurrentValues> values;
     std::shared_ptr<HistoryStore> history;
     std::shared_ptr<AlarmStore> alarms;
+    // Sends a response at once, before the one the handler returns (a
+    // stream of responses, as subscriptions get); false once the
+    // connection is gone.
+    std::function<bool(const TableResponse&)> push;
 };
 
 class TableRegistry;

@@ -67,7 +67,8 @@ bool Session::serve_table(uint8_t first) {
     } else if (!tables_) {
         resp = TableResponse::failure(kTableErrRequest, "no plant to serve tables from");
     } else {
-        TableContext tctx{state_, peer_, tables_->plant, tables_->values, tables_->history, tables_->alarms};
+        TableContext tctx{state_, peer_, tables_->plant, tables_->values, tables_->history, tables_->alarms,
+                          [this, &faults](const TableResponse& r) { return send_table(r, faults); }};
         resp = tables_->registry.dispatch(tctx, req);
     }
     if (state_.config().trace)

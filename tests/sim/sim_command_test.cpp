@@ -100,11 +100,13 @@ TEST(SimCommand, RequestsSpanBlocks) {
     EXPECT_EQ(round_trip(*c, time_request()), time_reply());
 }
 
+// Neither the magic of a binary command nor the map that opens a table
+// request.
 TEST(SimCommand, SomethingOtherThanACommandClosesTheConnection) {
     Sim sim;
     ASSERT_TRUE(sim.started);
     auto c = logged_in(sim.port());
-    ASSERT_TRUE(c->send_block({0x81, 0xA1, 0x41, 0x01, 0, 0, 0, 0}));
+    ASSERT_TRUE(c->send_block({0x91, 0xA1, 0x41, 0x01, 0, 0, 0, 0}));
     EXPECT_EQ(c->read_to_eof().size(), 0u);
 }
 
