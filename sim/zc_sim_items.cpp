@@ -32,19 +32,6 @@ bool ItemReader::bytes(void* out, size_t n) {
     return true;
 }
 
-bool ItemReader::rest(std::vector<uint8_t>& out, size_t max) {
-    size_t taken = 0;
-    while (fill()) {
-        const size_t n = in_.available();
-        if (n > max - taken) return false;
-        const size_t at = out.size();
-        out.resize(at + n);
-        if (in_.read_bytes(out.data() + at, n) != 0) return false;
-        taken += n;
-    }
-    return !io_failed_;
-}
-
 bool ItemReader::u8(uint8_t& v) { return bytes(&v, 1); }
 
 bool ItemReader::u16(uint16_t& v) {

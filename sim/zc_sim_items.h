@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "sim/zc_sim_handlers.h"
 
@@ -26,9 +25,6 @@ public:
     bool string(std::string& out, size_t max);
     // Exactly `length` bytes as text (the length already read).
     bool text(size_t length, std::string& out);
-    // Appends everything left of the request's message; false when it is
-    // more than `max` bytes (the rest stays unread) or reading failed.
-    bool rest(std::vector<uint8_t>& out, size_t max);
     // What to tell the session after a failed read.
     Outcome failure() const { return io_failed_ ? Outcome::Broken : Outcome::Refuse; }
 

@@ -1,43 +1,22 @@
-// Reading a table request. The whole message is in memory before it is
-// read, so no count or length from the client can make the server wait for
-// bytes that belong to a later message: reads past the payload fail.
+// Reading a table request through the transport's message cursor: a read
+// that needs more than the request's message holds fails at its end instead
+// of waiting for bytes the client will not send before our answer.
 //
 // The server is strict where the client's writer has one canonical form:
 // keys are matched whole ("Columns", not a prefix), a column's "Length" and
-// "Offset" must be those its type and position give, the key extension's
-// length must count its bytes, and every row must be as long as it
-// announces. Unknown options are kept; unknown column or filter entries and
-// arrays or maps as option values are skipped (the pairs of a map under a
-// key beginning "Exte" become options of their own).
+// "Offset" must be those its type and position give, the key extension is
+// written in its 32-bit forms and its length counts its bytes, and every row
+// must be as long as it announces. Unknown options are kept; unknown column
+// or filter entries and arrays or maps as option values are skipped (the
+// pairs of a map under a key beginning "Exte" become options of their own).
 #include <cstdlib>
-#include <cstring>
 
 #include "sim/zc_sim_table_rows.h"
 #include "sim/zc_sim_table_wire.h"
-#include "transport/zc_buffer.h"
-#include "transport/zc_byte_stream.h"
+#include "transport/zc_cursor.h"
 
 namespace zcsim {
 namespace {
-
-constexpr size_t kChunk = ZCBuffer::kMaxPayload;
-
-// The payload cut into uncompressed blocks, the last one ending the message.
-std::vector<uint8_t> framed(const uint8_t* payload, size_t size) {
-    std::vector<uint8_t> out;
-    out.reserve(size + 4 * (size / kChunk + 1));
-    size_t at = 0;
-    do {
-        const size_t n = std::min(size - at, kChunk);
-        const bool last = at + n == size;
-        const uint8_t head[4] = {static_cast<uint8_t>(last ? 1 : 0), 0, static_cast<uint8_t>(n >> 8),
-                                 static_cast<uint8_t>(n)};
-        out.insert(out.end(), head, head + 4);
-        out.insert(out.end(), payload + at, payload + at + n);
-        at += n;
-    } while (at < size);
-    return out;
-}
 
 struct Item {
     uint8_t type = kValNull;
@@ -45,32 +24,29 @@ struct Item {
     TableValue value;
 };
 
+// The MessagePack size of a string of n bytes in its shortest form.
+size_t string_size(size_t n) { return n + (n < 32 ? 1 : n < 256 ? 2 : n < 65536 ? 3 : 5); }
+
 class RequestReader {
 public:
-    RequestReader(ZCBuffer& in, const ZCByteStream& stream, size_t size) : in_(in), stream_(stream), size_(size) {}
+    explicit RequestReader(ZCCursor& in) : in_(in) {}
 
-    bool read(TableRequest& out) { return header(out) && batches(out) && at_end(); }
+    bool read(uint8_t first, TableRequest& out) { return header(first, out) && batches(out) && at_end(); }
     std::string error;
 
 private:
     bool fail(const std::string& why) {
-        if (error.empty()) error = why;
+        if (error.empty()) error = in_.ok() ? why : why + " (" + zc_read_error_name(in_.error()) + ")";
         return false;
     }
-    // Payload bytes read so far: every block but the current one was read
-    // whole, and all are kChunk long but the last.
-    size_t offset() const {
-        const uint64_t p = stream_.position();
-        const uint64_t blocks = (p + kChunk + 3) / (kChunk + 4);
-        return static_cast<size_t>(p - 4 * blocks - in_.available());
-    }
+    // A count from the wire, against the cap and what can still arrive.
     bool counted(int64_t n, const char* what) {
-        if (n >= 0 && n <= kMaxTableItems && static_cast<size_t>(n) <= size_) return true;
+        if (n >= 0 && in_.count(static_cast<uint64_t>(n), kMaxTableItems, 1) == n && in_.ok()) return true;
         return fail(std::string(what) + ": count " + std::to_string(n) + " beyond what the message holds");
     }
-    // An array head (nil: empty) and its count checked.
     bool list(int64_t& n, const char* what) {
-        if (in_.unpack_array(n) != 0) return fail(std::string(what) + " is not an array");
+        n = in_.mp_array();
+        if (!in_.ok()) return fail(std::string(what) + " is not an array");
         if (n < 0) n = 0;
         return counted(n, what);
     }
@@ -78,8 +54,8 @@ private:
     bool integer(int64_t& out, const char* what);
     bool text(std::string& out, const char* what);
     bool key(std::string& out);
-    bool skip(int64_t items, int depth);
-    bool header(TableRequest& r);
+    bool skip(int64_t items);
+    bool header(uint8_t first, TableRequest& r);
     bool option(TableRequest& r, const std::string& key);
     bool columns(TableRequest& r);
     bool column(TableColumn& c, int64_t& offset);
@@ -87,21 +63,18 @@ private:
     bool filters(TableRequest& r);
     bool batches(TableRequest& r);
     bool at_end() {
-        if (offset() == size_) return true;
+        if (in_.buffer().available() == 0 && in_.buffer().in_last_block()) return true;
         return fail("bytes follow the end marker");
     }
 
-    ZCBuffer& in_;
-    const ZCByteStream& stream_;
-    size_t size_;
+    ZCCursor& in_;
+    size_t row_bytes_ = 0;
 };
 
 bool RequestReader::item(Item& out, const char* what) {
-    TypedValue v{};
-    if (in_.unpack_value(v) != 0) return fail(std::string(what) + ": not a MessagePack item");
+    TypedValue v = in_.mp_value();
+    out = Item{};
     out.type = v.type;
-    out.count = 0;
-    out.value = std::monostate{};
     if (v.type >= kValBool && v.type <= kValInt64) out.value = v.payload.integer;
     else if (v.type >= kValFloat && v.type <= kValDatetime) out.value = v.payload.real;
     else if (v.type == kValString || v.type == kValBinary)
@@ -109,7 +82,7 @@ bool RequestReader::item(Item& out, const char* what) {
                                 static_cast<size_t>(v.length));
     else if (v.type > kValVariant) out.count = v.length;
     if ((v.type == kValString || v.type == kValBinary) && v.payload.bytes) std::free(v.payload.bytes);
-    return true;
+    return in_.ok() || fail(std::string(what) + ": not a MessagePack item");
 }
 
 bool RequestReader::integer(int64_t& out, const char* what) {
@@ -131,26 +104,23 @@ bool RequestReader::text(std::string& out, const char* what) {
 
 bool RequestReader::key(std::string& out) {
     char buffer[kMaxTableKey + 1];
-    if (in_.unpack_string_into(buffer, sizeof buffer) != 0)
+    if (!in_.mp_str_into(buffer, sizeof buffer))
         return fail("a key is not a string of at most " + std::to_string(kMaxTableKey) + " bytes");
     out = buffer;
     return true;
 }
 
-bool RequestReader::skip(int64_t items, int depth) {
-    if (depth > kMaxTableDepth) return fail("values nested deeper than " + std::to_string(kMaxTableDepth));
-    for (int64_t i = 0; i < items; ++i) {
-        Item it;
-        if (!item(it, "a skipped value")) return false;
-        if (it.type == VALUE_ARRAY && !(counted(it.count, "array") && skip(it.count, depth + 1))) return false;
-        if (it.type == VALUE_MAP && !(counted(it.count, "map") && skip(2 * it.count, depth + 1))) return false;
-    }
-    return true;
+bool RequestReader::skip(int64_t items) {
+    for (int64_t i = 0; i < items && in_.ok(); ++i) in_.mp_skip();
+    return in_.ok() || fail("a skipped value is not MessagePack or nested too deep");
 }
 
-bool RequestReader::header(TableRequest& r) {
-    int64_t pairs = 0;
-    if (in_.unpack_map(pairs) != 0 || pairs < 0) return fail("the header is not a map");
+bool RequestReader::header(uint8_t first, TableRequest& r) {
+    int64_t pairs = -1;
+    if ((first & 0xF0) == 0x80) pairs = first & 0x0F;
+    else if (first == 0xDE) pairs = in_.u16();
+    else if (first == 0xDF) pairs = in_.u32();
+    if (pairs < 0 || !in_.ok()) return fail("the header is not a map");
     if (!counted(pairs, "header")) return false;
     for (int64_t i = 0; i < pairs; ++i) {
         std::string k;
@@ -165,7 +135,7 @@ bool RequestReader::header(TableRequest& r) {
 bool RequestReader::option(TableRequest& r, const std::string& k) {
     Item it;
     if (!item(it, k.c_str())) return false;
-    if (it.type == VALUE_ARRAY) return counted(it.count, k.c_str()) && skip(it.count, 1);
+    if (it.type == VALUE_ARRAY) return counted(it.count, k.c_str()) && skip(it.count);
     if (it.type != VALUE_MAP) {
         r.options[k] = std::move(it.value);
         return true;
@@ -177,7 +147,7 @@ bool RequestReader::option(TableRequest& r, const std::string& k) {
         Item v;
         if (!key(inner) || !item(v, inner.c_str())) return false;
         if (v.type == VALUE_ARRAY || v.type == VALUE_MAP) {
-            if (!counted(v.count, inner.c_str()) || !skip(v.type == VALUE_MAP ? 2 * v.count : v.count, 2))
+            if (!counted(v.count, inner.c_str()) || !skip(v.type == VALUE_MAP ? 2 * v.count : v.count))
                 return false;
         } else if (spread) {
             r.options[inner] = std::move(v.value);
@@ -213,8 +183,8 @@ bool RequestReader::columns(TableRequest& r) {
 }
 
 bool RequestReader::column(TableColumn& c, int64_t& offset) {
-    int64_t pairs = 0;
-    if (in_.unpack_map(pairs) != 0 || pairs < 0) return fail("a column is not a map");
+    const int64_t pairs = in_.mp_map();
+    if (!in_.ok() || pairs < 0) return fail("a column is not a map");
     if (!counted(pairs, "a column")) return false;
     for (int64_t i = 0; i < pairs; ++i) {
         std::string k;
@@ -231,7 +201,7 @@ bool RequestReader::column(TableColumn& c, int64_t& offset) {
             else if (k == "Length") c.length = static_cast<uint32_t>(v);
             else c.mask = v != 0;
         } else {
-            ok = skip(1, 1);
+            ok = skip(1);
         }
         if (!ok) return false;
     }
@@ -239,33 +209,37 @@ bool RequestReader::column(TableColumn& c, int64_t& offset) {
     return true;
 }
 
-// The key extension: type 20 (32-bit ids), 21 (64-bit ids) or 25 (texts);
-// its length counts every byte after the type byte.
+// The key extension: type 20 (32-bit ids, each d2), 21 (64-bit ids, each
+// d3) or 25 (texts), an array in its 32-bit form, and a length that counts
+// every byte after the type byte.
 bool RequestReader::indexes(TableRequest& r) {
-    uint32_t length = 0;
     int8_t type = 0;
-    if (in_.unpack_ext_header(length, type) != 0) return fail("\"Indexes\" is not an extension");
+    const uint32_t length = in_.mp_ext_head(type);
+    if (!in_.ok()) return fail("\"Indexes\" is not an extension");
     if (type != 20 && type != 21 && type != 25) return fail("\"Indexes\": unknown key kind " + std::to_string(type));
-    const size_t start = offset();
-    int64_t n = 0;
-    if (in_.unpack_array(n) != 0 || !counted(n, "\"Indexes\"")) return fail("\"Indexes\" holds no array");
+    if (in_.u8() != 0xDD) return fail("\"Indexes\": the keys are not an array in its 32-bit form");
+    const int64_t n = in_.u32();
+    if (!counted(n, "\"Indexes\"")) return false;
     r.key_kind = type;
     r.int_keys.clear();
     r.text_keys.clear();
+    size_t size = 5;
     for (int64_t i = 0; i < n; ++i) {
         if (type == 25) {
             std::string t;
             if (!text(t, "a text key")) return false;
+            size += string_size(t.size());
             r.text_keys.push_back(std::move(t));
             continue;
         }
-        int64_t v = 0;
-        if (!integer(v, "an integer key")) return false;
-        if (type == 20 && (v < INT32_MIN || v > INT32_MAX)) return fail("a 32-bit key beyond 32 bits");
-        r.int_keys.push_back(v);
+        if (in_.u8() != (type == 20 ? 0xD2 : 0xD3))
+            return fail(std::string("\"Indexes\": a key not in its ") + (type == 20 ? "d2" : "d3") + " form");
+        r.int_keys.push_back(type == 20 ? in_.i32() : in_.i64());
+        size += type == 20 ? 5 : 9;
     }
-    if (offset() - start != length)
-        return fail("\"Indexes\": length " + std::to_string(length) + ", content " + std::to_string(offset() - start));
+    if (!in_.ok()) return fail("\"Indexes\" ends early");
+    if (size != length)
+        return fail("\"Indexes\": length " + std::to_string(length) + ", content " + std::to_string(size));
     return true;
 }
 
@@ -273,8 +247,8 @@ bool RequestReader::filters(TableRequest& r) {
     int64_t n = 0;
     if (!list(n, "\"Filters\"")) return false;
     for (int64_t i = 0; i < n; ++i) {
-        int64_t pairs = 0;
-        if (in_.unpack_map(pairs) != 0 || pairs < 0 || !counted(pairs, "a filter")) return fail("a filter is not a map");
+        const int64_t pairs = in_.mp_map();
+        if (!in_.ok() || pairs < 0 || !counted(pairs, "a filter")) return fail("a filter is not a map");
         TableFilter f;
         bool has_name = false, has_value = false;
         for (int64_t j = 0; j < pairs; ++j) {
@@ -286,7 +260,7 @@ bool RequestReader::filters(TableRequest& r) {
             else if (k == "R") ok = has_value = text(f.value, "filter \"R\"");
             else if (k == "O") ok = integer(v, "filter \"O\""), f.op = static_cast<int>(v);
             else if (k == "Or") ok = integer(v, "filter \"Or\""), f.relation = static_cast<int>(v);
-            else ok = skip(1, 1);
+            else ok = skip(1);
             if (!ok) return false;
         }
         if (!has_name || !has_value) return fail("a filter without \"L\" or \"R\"");
@@ -298,15 +272,18 @@ bool RequestReader::filters(TableRequest& r) {
 bool RequestReader::batches(TableRequest& r) {
     const RowLayout layout = layout_of(r.columns);
     for (;;) {
-        int64_t n = 0;
-        if (in_.unpack_array(n) != 0) return fail("neither a row batch nor the end marker");
+        const int64_t n = in_.mp_array();
+        if (!in_.ok()) return fail("neither a row batch nor the end marker");
         if (n < 0) return true;
         if (!counted(n, "a row batch")) return false;
         if (n > 0 && !r.has_table) return fail("rows without columns");
         for (int64_t i = 0; i < n; ++i) {
             TableRow row;
             std::string why;
-            if (!read_row(in_, r.columns, layout, size_, row, why)) return fail(why);
+            size_t size = 0;
+            if (!read_row(in_, r.columns, layout, row, size, why)) return fail(why);
+            if ((row_bytes_ += size) > kMaxTableRequest)
+                return fail("rows of more than " + std::to_string(kMaxTableRequest) + " bytes");
             r.rows.push_back(std::move(row));
         }
     }
@@ -314,21 +291,10 @@ bool RequestReader::batches(TableRequest& r) {
 
 }  // namespace
 
-bool read_table_request(const uint8_t* payload, size_t size, TableRequest& out, std::string& error) {
+bool read_table_request(ZCCursor& in, uint8_t first, TableRequest& out, std::string& error) {
     out = TableRequest{};
-    if (size == 0 || size > kMaxTableRequest) {
-        error = "empty or oversized request";
-        return false;
-    }
-    const std::vector<uint8_t> blocks = framed(payload, size);
-    ZCByteStream stream(blocks.data(), blocks.size());
-    ZCBuffer in(&stream, 0);
-    if (!in.valid()) {
-        error = "no memory";
-        return false;
-    }
-    RequestReader reader(in, stream, size);
-    if (reader.read(out)) return true;
+    RequestReader reader(in);
+    if (reader.read(first, out)) return true;
     error = reader.error;
     return false;
 }

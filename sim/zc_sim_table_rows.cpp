@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "transport/zc_buffer.h"
+#include "transport/zc_cursor.h"
 
 namespace zcsim {
 namespace {
@@ -172,20 +173,21 @@ int write_row(ZCBuffer& out, const std::vector<TableColumn>& columns, const RowL
     return r;
 }
 
-bool read_row(ZCBuffer& in, const std::vector<TableColumn>& columns, const RowLayout& layout,
-              size_t max_cell, TableRow& row, std::string& error) {
-    uint32_t length = 0;
+bool read_row(ZCCursor& in, const std::vector<TableColumn>& columns, const RowLayout& layout, TableRow& row,
+              size_t& size, std::string& error) {
     int8_t type = 0;
-    if (in.unpack_ext_header(length, type) != 0 || type != kRowExtType) {
+    const uint32_t length = in.mp_ext_head(type);
+    if (!in.ok() || type != kRowExtType) {
         error = "a row is not an extension of type 32";
         return false;
     }
     std::vector<uint8_t> cell0(layout.fixed_bytes + layout.bitmap_bytes);
-    if (in.read_bytes(cell0.data(), cell0.size()) != 0) {
+    in.bytes(cell0.data(), cell0.size());
+    if (!in.ok()) {
         error = "a row ends inside its fixed part";
         return false;
     }
-    size_t size = cell0.size();
+    size = cell0.size();
     row.values.assign(columns.size(), std::monostate{});
     row.masks.assign(columns.size(), 0);
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -195,14 +197,11 @@ bool read_row(ZCBuffer& in, const std::vector<TableColumn>& columns, const RowLa
             if (has) row.values[i] = fixed_value(cell0.data() + s.offset, columns[i], s.width, row.masks[i]);
             continue;
         }
-        uint32_t n = 0;
-        if (in.unpack_binary_length(n) != 0 || n > max_cell) {
-            error = "column \"" + columns[i].name + "\": not a binary value of at most the message's size";
-            return false;
-        }
-        std::string bytes(n, '\0');
-        if (n > 0 && in.read_bytes(bytes.data(), n) != 0) {
-            error = "column \"" + columns[i].name + "\": the value runs past the message";
+        const uint32_t n = in.count(in.mp_bin_head(), UINT32_MAX, 1);
+        std::string bytes(in.ok() ? n : 0, '\0');
+        if (n > 0) in.bytes(bytes.data(), n);
+        if (!in.ok()) {
+            error = "column \"" + columns[i].name + "\": not a binary value inside the message";
             return false;
         }
         size += binary_head(n) + n;

@@ -12,6 +12,7 @@
 #include "sim/zc_sim_table.h"
 
 struct ZCBuffer;
+class ZCCursor;
 
 namespace zcsim {
 
@@ -45,10 +46,10 @@ RowLayout layout_of(const std::vector<TableColumn>& columns);
 int write_row(ZCBuffer& out, const std::vector<TableColumn>& columns, const RowLayout& layout,
               const std::vector<TableValue>& values);
 
-// Reads one row of that layout; false with a reason on anything that does
-// not match it (wrong extension type or length, a value that runs past the
-// message). `max_cell` caps a variable value's length.
-bool read_row(ZCBuffer& in, const std::vector<TableColumn>& columns, const RowLayout& layout,
-              size_t max_cell, TableRow& row, std::string& error);
+// Reads one row of that layout, `size` its payload bytes; false with a
+// reason on anything that does not match it (wrong extension type or
+// length, a value that runs past the message).
+bool read_row(ZCCursor& in, const std::vector<TableColumn>& columns, const RowLayout& layout, TableRow& row,
+              size_t& size, std::string& error);
 
 }  // namespace zcsim

@@ -1,5 +1,5 @@
-// A table request on a session: the whole message is taken in, read,
-// dispatched by table and action, and answered.
+// A table request on a session: read to the end of its message, dispatched
+// by table and action, and answered.
 //
 // Behind a gateway the client prefixes the request's "Option" with the
 // gateway's mode ("iso," or "wall,") and reads one raw byte as the whole
@@ -8,12 +8,12 @@
 // the request is served.
 #include <cstdio>
 
-#include "sim/zc_sim_items.h"
 #include "sim/zc_sim_net.h"
 #include "sim/zc_sim_session.h"
 #include "sim/zc_sim_state.h"
 #include "sim/zc_sim_table.h"
 #include "sim/zc_sim_table_wire.h"
+#include "transport/zc_cursor.h"
 
 namespace zcsim {
 namespace {
@@ -43,17 +43,13 @@ bool strip_gateway_prefix(TableRequest& req, Gateway g) {
 }  // namespace
 
 bool Session::serve_table(uint8_t first) {
-    std::vector<uint8_t> payload{first};
-    Context ctx{buffer_, state_, peer_, &stream_};
-    ItemReader in(ctx);
-    const bool whole = in.rest(payload, kMaxTableRequest);
-    if (!whole && in.failure() == Outcome::Broken) return false;
-    if (!whole && !drain_message()) return false;
-    buffer_.reset(1);
-
     TableRequest req;
-    std::string why = "more than " + std::to_string(kMaxTableRequest) + " bytes";
-    const bool read = whole && read_table_request(payload.data(), payload.size(), req, why);
+    std::string why;
+    ZCCursor in(buffer_);
+    const bool read = read_table_request(in, first, req, why);
+    if (in.error() == ZCReadError::kIo || in.error() == ZCReadError::kTimeout) return false;
+    if (!read && !drain_message()) return false;
+    buffer_.reset(1);
     const std::string option = req.text("Option");
     state_.count_table_request(req.table(), req.action(), option);
     const Faults faults = state_.faults();

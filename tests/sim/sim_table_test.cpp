@@ -8,6 +8,8 @@
 #include "table_plant.h"
 #include "table_wire.h"
 #include "sim/zc_sim_table_wire.h"
+#include "transport/zc_byte_stream.h"
+#include "transport/zc_cursor.h"
 
 using namespace simtest;
 using rawc::Bytes;
@@ -108,6 +110,28 @@ std::vector<std::string> column_texts(const tw::Response& r, const std::string& 
 }
 
 using Names = std::vector<std::string>;
+
+// A header whose one option nests `depth` arrays.
+Bytes nested(int depth) {
+    Bytes b = hex("81 a1 58");
+    b.insert(b.end(), static_cast<size_t>(depth), 0x91);
+    b.push_back(0x90);
+    b.push_back(0xc0);
+    return b;
+}
+
+// Reads a request held in memory as the session reads it: the first byte,
+// then the rest through a message cursor.
+bool read_request(const Bytes& payload, zcsim::TableRequest& req, std::string& why) {
+    Bytes framed = {1, 0, static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(payload.size())};
+    framed.insert(framed.end(), payload.begin(), payload.end());
+    ZCByteStream stream(framed.data(), framed.size());
+    ZCBuffer buffer(&stream, 0);
+    uint8_t first = 0;
+    if (buffer.read_u8(first) != 0) return false;
+    ZCCursor in(buffer);
+    return zcsim::read_table_request(in, first, req, why);
+}
 
 }  // namespace
 
@@ -310,7 +334,7 @@ TEST(SimTable, ErrorsAnswerErrnoAndErrorAndTheConnectionGoesOn) {
         {"key", unknown_key.bytes(), -10, "no such key: \"PLANT.N.NOPE\""},
         {"action", unknown_action.bytes(), -1, "action \"Explode\" not served on \"Point\""},
         {"not msgpack", hex("81 c1"), -1, nullptr},
-        {"nested too deep", hex("81 a1 58 91 91 91 91 91 91 91 91 91 91 90 c0"), -1, nullptr},
+        {"nested too deep", nested(70), -1, nullptr},
         {"no end marker", hex("81 a6 41 63 74 69 6f 6e a6 53 65 6c 65 63 74"), -1, nullptr},
     };
     for (const Case& k : cases) {
@@ -474,7 +498,7 @@ TEST(SimTableRead, RowsAreReadByTheirLayout) {
     w.array(0).nil();
     zcsim::TableRequest req;
     std::string why;
-    ASSERT_TRUE(zcsim::read_table_request(w.b.data(), w.b.size(), req, why)) << why;
+    ASSERT_TRUE(read_request(w.b, req, why)) << why;
     ASSERT_EQ(req.rows.size(), 2u);
     using V = zcsim::TableValue;
     EXPECT_EQ(req.rows[0].values, (std::vector<V>{int64_t{1001}, std::string("ab"), int64_t{0}, 1.5}));
@@ -486,7 +510,7 @@ TEST(SimTableRead, RowsAreReadByTheirLayout) {
         .str("Mask").integer(1);
     m.column("AV", 11, 0, 5);
     m.array(1).raw(hex("c7 10 20 00 05 00 ff 03 c4 09 07 3f f8 00 00 00 00 00 00")).nil();
-    ASSERT_TRUE(zcsim::read_table_request(m.b.data(), m.b.size(), req, why)) << why;
+    ASSERT_TRUE(read_request(m.b, req, why)) << why;
     ASSERT_EQ(req.rows.size(), 1u);
     EXPECT_EQ(req.rows[0].values, (std::vector<V>{int64_t{5}, 1.5}));
     EXPECT_EQ(req.rows[0].masks[0], 0xff);
@@ -499,10 +523,10 @@ TEST(SimTableRead, RowsAreReadByTheirLayout) {
         bad.map(1).str("Columns").array(4);
         bad.column("ID", 4, 4, 0).column("TM", 9, 0, 15).column("DS", 3, 2, 4).column("AV", 7, 8, 6);
         bad.array(1).raw(hex(row)).nil();
-        EXPECT_FALSE(zcsim::read_table_request(bad.b.data(), bad.b.size(), req, why)) << row;
+        EXPECT_FALSE(read_request(bad.b, req, why)) << row;
     }
     // A batch announcing 2^32-1 rows is refused before anything is kept.
     tw::Writer huge;
     huge.map(1).str("Columns").array(1).column("ID", 4, 4, 0).raw(hex("dd ff ff ff ff"));
-    EXPECT_FALSE(zcsim::read_table_request(huge.b.data(), huge.b.size(), req, why));
+    EXPECT_FALSE(read_request(huge.b, req, why));
 }
