@@ -133,14 +133,22 @@ bool read_request(const Bytes& payload, zcsim::TableRequest& req, std::string& w
     return zcsim::read_table_request(in, first, req, why);
 }
 
+// A server of the table plant and a client logged in to it.
+class SimTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(t.sim.started);
+        c = logged_in(t.sim.port());
+    }
+    TableSim t;
+    std::unique_ptr<rawc::Client> c;
+};
+
 }  // namespace
 
 // --- the same port ------------------------------------------------------
 
-TEST(SimTable, BinaryCommandsAndTableRequestsShareTheConnection) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, BinaryCommandsAndTableRequestsShareTheConnection) {
     EXPECT_EQ(round_trip(*c, time_request()), time_reply());
     Req r = select("Point", {"GN"});
     r.ids = {t.id("PLANT.N.A1")};
@@ -155,10 +163,7 @@ TEST(SimTable, BinaryCommandsAndTableRequestsShareTheConnection) {
 // The request of the writer's own example (Point, keys 1001 and 1002) asks
 // for points this plant does not have: the answer is the header alone with
 // the error number, its text and the request id.
-TEST(SimTable, UnknownKeyAnswersAnErrorHeaderByteForByte) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, UnknownKeyAnswersAnErrorHeaderByteForByte) {
     const Bytes request = hex(
         "85 a6 41 63 74 69 6f 6e a6 53 65 6c 65 63 74 a5 52 65 71 69 64 a1 31 a5 54 61 62 6c 65 a5 50 6f 69 6e 74"
         " a7 43 6f 6c 75 6d 6e 73 91 84 a4 4e 61 6d 65 a1 2a a4 54 79 70 65 00 a6 4c 65 6e 67 74 68 00 a6 4f 66 66"
@@ -173,10 +178,7 @@ TEST(SimTable, UnknownKeyAnswersAnErrorHeaderByteForByte) {
 // A select of one current value: the header, the five columns with their
 // offsets, one batch of one row (fixed part, bitmap, then "GN" as binary),
 // the end marker.
-TEST(SimTable, RealtimeRowByteForByte) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, RealtimeRowByteForByte) {
     const int32_t id = t.id("PLANT.N.A2");
     Req r = select("Realtime");
     r.ids = {id};
@@ -198,10 +200,7 @@ TEST(SimTable, RealtimeRowByteForByte) {
 
 // --- keys, columns, limits, counts --------------------------------------
 
-TEST(SimTable, KeysSelectByIdByNameAndByDecimalText) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, KeysSelectByIdByNameAndByDecimalText) {
     Req by_name = select("Point", {"GN", "EU", "ED"});
     by_name.options["Key"] = "GN";
     by_name.names = {"PLANT.N.A3", "PLANT.M.B1"};
@@ -228,10 +227,7 @@ TEST(SimTable, KeysSelectByIdByNameAndByDecimalText) {
     EXPECT_EQ(ask(*c, other.bytes()).errno_(), -10);
 }
 
-TEST(SimTable, LimitSkipsAndKeepsAndCountIgnoresIt) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, LimitSkipsAndKeepsAndCountIgnoresIt) {
     struct Case {
         const char* limit;
         Names expected;
@@ -263,10 +259,7 @@ TEST(SimTable, LimitSkipsAndKeepsAndCountIgnoresIt) {
 
 // --- filters ------------------------------------------------------------
 
-TEST(SimTable, EveryFilterOperatorOnTextAndNumbers) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, EveryFilterOperatorOnTextAndNumbers) {
     struct Case {
         const char* table;
         std::vector<Filter> filters;
@@ -301,10 +294,7 @@ TEST(SimTable, EveryFilterOperatorOnTextAndNumbers) {
 
 // --- errors -------------------------------------------------------------
 
-TEST(SimTable, ErrorsAnswerErrnoAndErrorAndTheConnectionGoesOn) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, ErrorsAnswerErrnoAndErrorAndTheConnectionGoesOn) {
     Req unknown_column = select("Point", {"GN", "NOPE"});
     Req unknown_filter = select("Point", {"GN"});
     unknown_filter.filters = {{"NOPE", 0, "1"}};
@@ -352,10 +342,7 @@ TEST(SimTable, ErrorsAnswerErrnoAndErrorAndTheConnectionGoesOn) {
 
 // A header that announces its columns' places wrongly, or key bytes it does
 // not hold, is refused rather than read on a guess.
-TEST(SimTable, InconsistentLayoutsAreRefused) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, InconsistentLayoutsAreRefused) {
     tw::Writer wrong_offset;
     wrong_offset.map(3).str("Action").str("Select").str("Table").str("Point").str("Columns").array(1);
     wrong_offset.column("GN", 9, 0, 0).nil();
@@ -376,7 +363,7 @@ TEST(SimTable, InconsistentLayoutsAreRefused) {
 
 // --- batches ------------------------------------------------------------
 
-TEST(SimTable, ResponsesComeInBatchesOfTheConfiguredSize) {
+TEST(SimTableBatches, ResponsesComeInBatchesOfTheConfiguredSize) {
     TableSim t(3);
     ASSERT_TRUE(t.sim.started);
     auto c = logged_in(t.sim.port());
@@ -392,7 +379,7 @@ TEST(SimTable, ResponsesComeInBatchesOfTheConfiguredSize) {
 }
 
 // A response longer than a block travels in several blocks of one message.
-TEST(SimTable, LargeResponsesSpanBlocks) {
+TEST(SimTableBatches, LargeResponsesSpanBlocks) {
     TableSim t(1);
     ASSERT_TRUE(t.sim.started);
     auto c = logged_in(t.sim.port());
@@ -417,10 +404,7 @@ TEST(SimTable, LargeResponsesSpanBlocks) {
 
 // --- ExecSQL ------------------------------------------------------------
 
-TEST(SimTable, ExecSqlSelectsLikeTheStatementsTheServicesSend) {
-    TableSim t;
-    ASSERT_TRUE(t.sim.started);
-    auto c = logged_in(t.sim.port());
+TEST_F(SimTable, ExecSqlSelectsLikeTheStatementsTheServicesSend) {
     auto sql = [&](const std::string& statement) {
         Req r;
         r.options = {{"Action", "ExecSQL"}, {"Reqid", "1"}, {"SQL", statement}};
@@ -451,7 +435,7 @@ TEST(SimTable, ExecSqlSelectsLikeTheStatementsTheServicesSend) {
 
 // Behind a gateway the answer is one raw byte; the request carries the
 // gateway's mode before its own "Option" text.
-TEST(SimTable, GatewaysTakeTheirPrefixAndAnswerOneByte) {
+TEST(SimTableGateway, TheyTakeTheirPrefixAndAnswerOneByte) {
     struct Case {
         zcsim::Gateway gateway;
         uint8_t hello;   // what the client sends after the handshake start
