@@ -37,19 +37,23 @@ void zc_decode_alarm_record(const uint8_t* p, bool as_double, ZCAlarmValue& out)
     if (alarm_value(rest + 8, rest[4], out.DS, value)) out.AV = value;
 }
 
-int zc_read_alarm_reply(ZCBuffer& in, uint32_t count, bool as_double,
-                        std::unique_ptr<ZCResult>& out) {
+ZCReplyPart zc_read_alarm_reply(ZCCursor& in, bool as_double, std::unique_ptr<ZCResult>& out) {
+    const uint32_t count = zc_read_reply_head(in);
+    if (!in.ok()) return ZCReplyPart::kHead;
     std::unique_ptr<ZCResult> result = zc_make_result();
-    if (!result) return ZC_ERR_NO_MEMORY;
+    if (!result) {
+        in.fail(ZCReadError::kNoMemory);
+        return ZCReplyPart::kBody;
+    }
     result->kind = ZC_RESULT_ALARMS;
     result->record_size = static_cast<int32_t>(zc_alarm_record_size(as_double));
     result->time_format = as_double ? 1 : 0;
-    int rc = result->read_chunk(in, count, ZCFetchOrder::Forward);
-    if (rc != 0) return rc;
-    if (read_end(in) != 0) return ZC_ERR_COMM;
-    result->cursor = result->head.get();
-    out = std::move(result);
-    return 0;
+    result->read_chunk(in, count, ZCFetchOrder::Forward);
+    if (in.finish(true)) {
+        result->cursor = result->head.get();
+        out = std::move(result);
+    }
+    return ZCReplyPart::kBody;
 }
 
 extern "C" {

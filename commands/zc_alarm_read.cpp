@@ -65,12 +65,9 @@ int exchange(ZCCommand& cmd, const AlarmQuery& q, const AlarmItems& items, uint1
     write_request(cmd, q, items, database);
     int rc = cmd.send();
     if (rc != 0) return rc;
-    uint32_t count = 0;
-    rc = cmd.reply_head_count(count, kHeadError);
-    if (rc != 0) return rc;
     std::unique_ptr<ZCResult> r;
-    if (zc_read_alarm_reply(cmd.buffer(), count, cmd.connection().time_as_double, r) != 0)
-        return cmd.fail(kEndError);
+    const ZCReplyPart reached = zc_read_alarm_reply(cmd.reply(), cmd.connection().time_as_double, r);
+    if ((rc = cmd.conclude(reached, kHeadError, kEndError)) != 0) return rc;
     *result = r.release();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "commands/zc_result.h"
+#include "connection/zc_command_frame.h"
 #include "transport/zc_buffer.h"
 #include "zcapi4.h"
 
@@ -23,9 +24,7 @@ inline size_t zc_alarm_record_size(bool as_double) { return as_double ? 36 : 24;
 // type other than 0x20-0x24.
 void zc_decode_alarm_record(const uint8_t* p, bool as_double, ZCAlarmValue& out);
 
-// The rest of an alarm reply after its head: `count` records and the end
-// marker, as a new result of kind 6 (one chunk, fetched forward). 0, or -97
-// when the records or the end marker cannot be read or are wrong, -96 when
-// memory runs out; nothing is handed out then.
-int zc_read_alarm_reply(ZCBuffer& in, uint32_t count, bool as_double,
-                        std::unique_ptr<ZCResult>& out);
+// An alarm reply: the head with its record count (the server decides how
+// many), the records and the end marker, as a new result of kind 6 (one
+// chunk, fetched forward). When the cursor fails nothing is handed out.
+ZCReplyPart zc_read_alarm_reply(ZCCursor& in, bool as_double, std::unique_ptr<ZCResult>& out);

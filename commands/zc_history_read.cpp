@@ -80,7 +80,7 @@ int make_results(const ZCHistoryQuery& q, bool dbl, Results& out) {
     return 0;
 }
 
-// Steps 5 to 7: results, point data, end marker.
+// Steps 4 to 7: results, reply head, point data, end marker.
 int read_reply(ZCCommand& cmd, const ZCHistoryQuery& q, Results& owned, int* errors) {
     ZCConnection& c = cmd.connection();
     owned.reserve(static_cast<size_t>(q.count));
@@ -88,11 +88,10 @@ int read_reply(ZCCommand& cmd, const ZCHistoryQuery& q, Results& owned, int* err
         return cmd.fail_with(ZC_ERR_NO_MEMORY, nullptr);
     std::vector<ZCResult*> raw;
     for (auto& r : owned) raw.push_back(r.get());
-    const int rc = c.server_version >= kVersionTagged
-                       ? zc_read_history_tagged(cmd.buffer(), raw.data(), q.count, errors)
-                       : zc_read_history_points(cmd.buffer(), raw.data(), q.count, errors);
-    if (rc != 0) return cmd.fail_with(rc, kEndError);
-    return cmd.end(kEndError);
+    const ZCHistoryForm form =
+        c.server_version >= kVersionTagged ? ZCHistoryForm::kTagged : ZCHistoryForm::kPoints;
+    const ZCReplyPart reached = zc_read_history_reply(cmd.reply(), form, raw.data(), q.count, errors);
+    return cmd.conclude(reached, kHeadError, kEndError);
 }
 
 // The reply is half read when memory runs out: the connection cannot be
@@ -120,7 +119,6 @@ int zc_history_read(ZCClient& client, const ZCHistoryQuery& q, ZCResult** result
     for (int i = 0; i < q.count; ++i)
         q.ends[i] = zc_history_align_end(q.begins[i], q.ends[i], q.intervals[i]);
     if ((rc = send_request(cmd, q, database)) != 0) return rc;
-    if ((rc = cmd.reply_head(static_cast<uint32_t>(q.count), kHeadError)) != 0) return rc;
     Results owned;
     if ((rc = read_reply_guarded(cmd, q, owned, errors)) != 0) return rc;
     for (int i = 0; i < q.count; ++i) results[i] = owned[static_cast<size_t>(i)].release();

@@ -14,34 +14,28 @@ namespace {
 // result learns its type, kind and record size. A later chunk of the same
 // point must repeat the first one's type byte: records of two sizes in one
 // result could not be walked.
-int take_type(ZCBuffer& in, ZCResult& r, bool& seen, int8_t& first_type, int8_t type,
-              int& error) {
-    if (seen && type != first_type) return ZC_ERR_COMM;
+void take_type(ZCCursor& in, ZCResult& r, bool& seen, int8_t& first_type, int8_t type, int& error) {
+    if (seen && type != first_type) return void(in.fail(ZCReadError::kBadData));
     seen = true;
     first_type = type;
     if (type < 0) {
-        uint32_t code = 0;
-        if (in.read_u32(code) != 0) return ZC_ERR_COMM;
-        error = static_cast<int32_t>(code);
-        return 0;
+        const int32_t code = in.i32();
+        if (in.ok()) error = code;
+        return;
     }
     const size_t size = zc_history_record_size(r.mode, type, r.time_format != 0);
-    if (size == 0) return ZC_ERR_COMM;
+    if (size == 0) return void(in.fail(ZCReadError::kBadData));
     r.value_type = type;
     r.kind = zc_history_result_kind(r.mode);
     r.record_size = static_cast<int32_t>(size);
     error = 0;
-    return 0;
 }
 
-// One counted block: n, then n records as a new chunk when n > 0. `more`
-// tells whether the block had records.
-int read_block(ZCBuffer& in, ZCResult& r, bool& more) {
-    uint32_t word = 0;
-    if (in.read_u32(word) != 0) return ZC_ERR_COMM;
-    const int32_t n = static_cast<int32_t>(word);
-    more = n > 0;
-    if (!more) return 0;
+// One counted block: n, then n records as a new chunk when n > 0. False
+// when the block had no records (or the cursor failed).
+bool read_block(ZCCursor& in, ZCResult& r) {
+    const int32_t n = in.i32();
+    if (!in.ok() || n <= 0) return false;
     return r.read_chunk(in, static_cast<uint32_t>(n), ZCFetchOrder::Backward);
 }
 
@@ -49,47 +43,48 @@ void mark_unanswered(int count, int* errors) {
     for (int i = 0; i < count; ++i) errors[i] = ZC_ERR_NO_OBJECT;
 }
 
-}  // namespace
-
-int zc_read_history_tagged(ZCBuffer& in, ZCResult* const* results, int count, int* errors) {
-    mark_unanswered(count, errors);
+void read_tagged(ZCCursor& in, ZCResult* const* results, int count, int* errors) {
     std::unique_ptr<bool[]> seen(new (std::nothrow) bool[count > 0 ? count : 1]());
     std::unique_ptr<int8_t[]> types(new (std::nothrow) int8_t[count > 0 ? count : 1]());
-    if (!seen || !types) return ZC_ERR_NO_MEMORY;
-    for (;;) {
-        uint8_t marker = 0, type = 0;
-        uint32_t index = 0;
-        if (in.read_u8(marker) != 0) return ZC_ERR_COMM;
-        if (static_cast<int8_t>(marker) <= 0) break;
-        if (in.read_u32(index) != 0 || index >= static_cast<uint32_t>(count) ||
-            in.read_u8(type) != 0)
-            return ZC_ERR_COMM;
+    if (!seen || !types) return void(in.fail(ZCReadError::kNoMemory));
+    while (in.ok()) {
+        const int8_t marker = in.i8();
+        if (!in.ok() || marker <= 0) break;
+        const uint32_t index = in.u32();
+        const int8_t type = in.i8();
+        if (!in.ok()) break;
+        if (index >= static_cast<uint32_t>(count)) return void(in.fail(ZCReadError::kBadData));
         ZCResult& r = *results[index];
-        int rc = take_type(in, r, seen[index], types[index], static_cast<int8_t>(type),
-                           errors[index]);
-        if (rc != 0) return rc;
-        if (static_cast<int8_t>(type) < 0) continue;
-        bool more = false;
-        if ((rc = read_block(in, r, more)) != 0) return rc;
+        take_type(in, r, seen[index], types[index], type, errors[index]);
+        if (!in.ok() || type < 0) continue;
+        read_block(in, r);
         r.cursor = r.head.get();
     }
-    return 0;
 }
 
-int zc_read_history_points(ZCBuffer& in, ZCResult* const* results, int count, int* errors) {
-    mark_unanswered(count, errors);
-    for (int i = 0; i < count; ++i) {
+void read_points(ZCCursor& in, ZCResult* const* results, int count, int* errors) {
+    for (int i = 0; i < count && in.ok(); ++i) {
         ZCResult& r = *results[i];
-        uint8_t type = 0;
         bool seen = false;
         int8_t first = 0;
-        if (in.read_u8(type) != 0) return ZC_ERR_COMM;
-        int rc = take_type(in, r, seen, first, static_cast<int8_t>(type), errors[i]);
-        if (rc != 0) return rc;
-        if (static_cast<int8_t>(type) < 0) continue;
-        for (bool more = true; more;)
-            if ((rc = read_block(in, r, more)) != 0) return rc;
+        const int8_t type = in.i8();
+        if (!in.ok()) break;
+        take_type(in, r, seen, first, type, errors[i]);
+        if (!in.ok() || type < 0) continue;
+        while (read_block(in, r)) {
+        }
         r.cursor = r.head.get();
     }
-    return 0;
+}
+
+}  // namespace
+
+ZCReplyPart zc_read_history_reply(ZCCursor& in, ZCHistoryForm form, ZCResult* const* results,
+                                  int count, int* errors) {
+    if (!zc_read_reply_head(in, static_cast<uint32_t>(count))) return ZCReplyPart::kHead;
+    mark_unanswered(count, errors);
+    if (form == ZCHistoryForm::kTagged) read_tagged(in, results, count, errors);
+    else read_points(in, results, count, errors);
+    in.finish(true);
+    return ZCReplyPart::kBody;
 }

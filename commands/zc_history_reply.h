@@ -15,17 +15,23 @@
 // whose later chunk names another type byte than its first is malformed.
 // Storage grows only as record bytes arrive (ZCResult::read_chunk).
 //
+// The whole reply is read: the head with `count` items, the point data in
+// the given form, the end marker and the rest of the message.
+//
 // The results must exist, with mode and time format filled. errors[i] gets
 // 0 or the server's code for every point the reply mentions; points it does
 // not mention keep -10 (set here first), since nothing was received for
-// them. Returns 0; -97 for a malformed or short reply (the end marker is
-// not read then); -96 when memory runs out. The caller owns the policy
-// (messages, broken connection, freeing the results).
+// them. A malformed or short reply fails the cursor (kNoMemory when memory
+// runs out). The caller owns the policy (messages, broken connection,
+// freeing the results).
 #pragma once
 
-#include "transport/zc_buffer.h"
+#include "connection/zc_command_frame.h"
+#include "transport/zc_cursor.h"
 
 struct ZCResult;
 
-int zc_read_history_tagged(ZCBuffer& in, ZCResult* const* results, int count, int* errors);
-int zc_read_history_points(ZCBuffer& in, ZCResult* const* results, int count, int* errors);
+enum class ZCHistoryForm : uint8_t { kTagged, kPoints };
+
+ZCReplyPart zc_read_history_reply(ZCCursor& in, ZCHistoryForm form, ZCResult* const* results,
+                                  int count, int* errors);

@@ -89,7 +89,6 @@ int read_page(ZCConnection* c, const TopQuery& q, double begin, double page_end,
     ZCCommand cmd(c);
     int rc = cmd.begin();
     if (rc == 0) rc = send_page(cmd, q, begin, page_end);
-    if (rc == 0) rc = cmd.reply_head(1, kHeadError);
     if (rc != 0) return rc;
     std::unique_ptr<ZCResult> r = zc_make_result();
     if (!r) return cmd.fail_with(ZC_ERR_NO_MEMORY, nullptr);
@@ -97,9 +96,8 @@ int read_page(ZCConnection* c, const TopQuery& q, double begin, double page_end,
     r->time_format = cmd.connection().time_as_double ? 1 : 0;
     ZCResult* list[1] = {r.get()};
     int error = 0;
-    if ((rc = zc_read_history_points(cmd.buffer(), list, 1, &error)) != 0)
-        return cmd.fail_with(rc, kEndError);
-    if ((rc = cmd.end(kEndError)) != 0) return rc;
+    const ZCReplyPart reached = zc_read_history_reply(cmd.reply(), ZCHistoryForm::kPoints, list, 1, &error);
+    if ((rc = cmd.conclude(reached, kHeadError, kEndError)) != 0) return rc;
     copied = copy_page(*r, q, at, room);
     return 0;
 }

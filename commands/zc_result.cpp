@@ -30,18 +30,21 @@ bool grow(std::unique_ptr<uint8_t[]>& data, size_t have, size_t& capacity, size_
 
 // Reads `length` bytes into a block of exactly that size, taking memory
 // only for bytes that have arrived (at most one step ahead).
-int read_growing(ZCBuffer& in, size_t length, std::unique_ptr<uint8_t[]>& out) {
+std::unique_ptr<uint8_t[]> read_growing(ZCCursor& in, size_t length) {
     std::unique_ptr<uint8_t[]> data;
     size_t have = 0;
     size_t capacity = 0;
-    while (have < length) {
+    while (have < length && in.ok()) {
         const size_t step = std::min(kReadStep, length - have);
-        if (!grow(data, have, capacity, have + step, length)) return ZC_ERR_NO_MEMORY;
-        if (in.read_bytes(data.get() + have, step) != 0) return ZC_ERR_COMM;
+        if (!grow(data, have, capacity, have + step, length)) {
+            in.fail(ZCReadError::kNoMemory);
+            break;
+        }
+        in.bytes(data.get() + have, step);
         have += step;
     }
-    out = std::move(data);
-    return 0;
+    if (!in.ok()) data.reset();
+    return data;
 }
 
 }  // namespace
@@ -50,16 +53,25 @@ ZCResult::~ZCResult() {
     while (head) head = std::move(head->next);
 }
 
-int ZCResult::read_chunk(ZCBuffer& in, uint32_t count, ZCFetchOrder order) {
+bool ZCResult::read_chunk(ZCCursor& in, uint32_t count, ZCFetchOrder order) {
     constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
-    if (record_size <= 0 || count > kMax) return ZC_ERR_COMM;
+    if (!in.ok()) return false;
+    if (record_size <= 0) return in.fail(ZCReadError::kBadData);
     const uint64_t length = uint64_t{count} * static_cast<uint64_t>(record_size);
-    if (length > kMax) return ZC_ERR_COMM;
-    std::unique_ptr<uint8_t[]> data;
-    int rc = read_growing(in, static_cast<size_t>(length), data);
-    if (rc != 0) return rc;
-    return add_chunk(std::move(data), static_cast<int32_t>(count), static_cast<int32_t>(length),
-                     order);
+    if (count > kMax || length > kMax) return in.fail(ZCReadError::kOverCap);
+    if (length > in.can_still_arrive()) return in.fail(ZCReadError::kShortData);
+    std::unique_ptr<uint8_t[]> data = read_growing(in, static_cast<size_t>(length));
+    if (!in.ok()) return false;
+    const int rc = add_chunk(std::move(data), static_cast<int32_t>(count),
+                             static_cast<int32_t>(length), order);
+    if (rc == ZC_ERR_NO_MEMORY) return in.fail(ZCReadError::kNoMemory);
+    return rc == 0 || in.fail(ZCReadError::kOverCap);
+}
+
+int ZCResult::read_chunk(ZCBuffer& buffer, uint32_t count, ZCFetchOrder order) {
+    ZCCursor in(buffer, ZCCursor::Bounds::kStream);
+    read_chunk(in, count, order);
+    return in.result(ZCReadScope::kCommand);
 }
 
 int ZCResult::add_chunk(std::unique_ptr<uint8_t[]> data, int32_t count, int32_t length,

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "transport/zc_buffer.h"
+#include "transport/zc_cursor.h"
 
 struct ZCResultChunk {
     std::unique_ptr<ZCResultChunk> next;  // toward the chunks received earlier
@@ -73,10 +74,14 @@ struct ZCResult {
     // bytes that have not come; it ends as one block of exactly count x
     // record_size bytes. The read pointer starts as `order` says; the cursor
     // is left alone (the reader sets it when the reply is complete).
-    // 0; -97 when the bytes cannot be read, record_size is not positive, or
-    // the sizes or the total would overflow; -96 when memory runs out. A
-    // count of 0 adds an empty chunk.
-    int read_chunk(ZCBuffer& in, uint32_t count, ZCFetchOrder order);
+    // Fails the cursor when the bytes cannot be read or cannot still arrive,
+    // record_size is not positive, the sizes or the total would overflow,
+    // or memory runs out (kNoMemory). A count of 0 adds an empty chunk.
+    // Returns in.ok().
+    bool read_chunk(ZCCursor& in, uint32_t count, ZCFetchOrder order);
+    // The same through a cursor over `buffer`: 0; -97 when the chunk cannot
+    // be read; -96 when memory runs out.
+    int read_chunk(ZCBuffer& buffer, uint32_t count, ZCFetchOrder order);
 
     // Links an already filled chunk of `count` records (`length` bytes) in
     // front of the head; as read_chunk otherwise. -97 when length is not

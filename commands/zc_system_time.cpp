@@ -29,18 +29,20 @@ ZCRequestHead time_request(const ZCConnection& c) {
 
 // Newer servers answer magic, status, count, an unused word, the time;
 // older ones two unused words, the time, one more unused word. Only the end
-// marker is checked.
+// marker is checked. A reply that ends early (a refusal is four words)
+// fails at its end instead of waiting for words that will not come.
 int read_server_time(ZCCommand& cmd, int& out) {
+    ZCCursor& in = cmd.reply();
     const bool with_head = cmd.connection().server_version >= kVersionWithHead;
     const int words = with_head ? 5 : 4;
     const int time_index = with_head ? 4 : 2;
     uint32_t value = 0;
     for (int i = 0; i < words; ++i) {
-        uint32_t word = 0;
-        if (cmd.buffer().read_u32(word) != 0) return cmd.fail(kEndError);
+        const uint32_t word = in.u32();
         if (i == time_index) value = word;
     }
-    int rc = cmd.end(kEndError);
+    in.finish(true);
+    const int rc = cmd.conclude(ZCReplyPart::kBody, nullptr, kEndError);
     if (rc == 0) out = static_cast<int32_t>(value);
     return rc;
 }

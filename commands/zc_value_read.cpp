@@ -19,12 +19,10 @@ constexpr char kEndError[] = "get_value: read end error\n";
 
 // Reply head with the expected count, the items, the end marker.
 int read_values(ZCCommand& cmd, uint32_t count, const ZCValueOutputs& out, const char* end_message) {
-    int rc = cmd.reply_head(count, kHeadError);
-    if (rc != 0) return rc;
     const ZCConnection& c = cmd.connection();
-    if (zc_read_value_items(cmd.buffer(), count, c.server_version, c.time_as_double, out) != 0)
-        return cmd.fail(end_message);
-    return cmd.end(end_message);
+    const ZCReplyPart reached =
+        zc_read_value_reply(cmd.reply(), count, c.server_version, c.time_as_double, out);
+    return cmd.conclude(reached, kHeadError, end_message);
 }
 
 int read_by_id(ZCClient& client, int count, const int* ids, const ZCValueOutputs& out) {

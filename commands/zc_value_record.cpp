@@ -65,15 +65,10 @@ ZCValueRecord zc_decode_value_record(const uint8_t* p, int type, bool as_double)
     return r;
 }
 
-int zc_read_value_record(ZCBuffer& in, int type, bool as_double, ZCValueRecord& out) {
-    uint8_t bytes[kLargestRecord];
-    const size_t size = zc_value_record_size(type, as_double);
-    if (size != 0) {
-        int rc = in.read_bytes(bytes, size);
-        if (rc != 0) return rc;
-    }
-    out = zc_decode_value_record(bytes, type, as_double);
-    return 0;
+ZCValueRecord zc_read_value_record(ZCCursor& in, int type, bool as_double) {
+    uint8_t bytes[kLargestRecord] = {};
+    in.bytes(bytes, zc_value_record_size(type, as_double));
+    return zc_decode_value_record(bytes, type, as_double);
 }
 
 int32_t zc_value_to_int(double value) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "transport/zc_buffer.h"
+#include "transport/zc_cursor.h"
 
 enum ZCPointType : int {
     ZC_POINT_AX = 0,
@@ -49,8 +50,8 @@ size_t zc_value_record_size(int type, bool as_double);
 // (low AND 0xFE) + (value byte AND 1); value := value byte AND 1. Unknown
 // types give time 0, status 0, value 0.
 ZCValueRecord zc_decode_value_record(const uint8_t* p, int type, bool as_double);
-// Reads and decodes one record: 0, or the buffer's non-zero code.
-int zc_read_value_record(ZCBuffer& in, int type, bool as_double, ZCValueRecord& out);
+// Reads and decodes one record (zeros once the cursor has failed).
+ZCValueRecord zc_read_value_record(ZCCursor& in, int type, bool as_double);
 
 // --- writing ---
 // A time: a double, or whole seconds truncated toward zero. Times beyond

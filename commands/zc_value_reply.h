@@ -1,6 +1,6 @@
-// The items of a current-value reply, read from a buffer without any
-// connection policy (the commands add it; the fuzz target drives this
-// directly).
+// A current-value reply, read through a cursor without any connection
+// policy (the commands add it; the tests and the fuzz target call the same
+// reader): the head with the expected count, the items, the end marker.
 //
 // Per item, in request order: a tag byte. Bit 7 set: no value; from
 // server version 0x30100 on a 32-bit code follows, below it the tag itself
@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "transport/zc_buffer.h"
+#include "connection/zc_command_frame.h"
+#include "transport/zc_cursor.h"
 
 // The caller's arrays, one element per item. `last` receives the item's
 // error code (0 for a value), or with `types` set the point type instead.
@@ -23,6 +24,6 @@ struct ZCValueOutputs {
 };
 
 // An item without a value reads as time 0, value 0, status 0x8000 and its
-// code. 0, or -97 when the items cannot be read.
-int zc_read_value_items(ZCBuffer& in, uint32_t count, int32_t server_version, bool as_double,
-                        const ZCValueOutputs& out);
+// code. The cursor holds the outcome; the result says which part failed.
+ZCReplyPart zc_read_value_reply(ZCCursor& in, uint32_t count, int32_t server_version,
+                                bool as_double, const ZCValueOutputs& out);

@@ -9,6 +9,7 @@ int ZCCommand::begin() {
     if (connection_ == nullptr || !connection_->ready()) return ZC_ERR_NOT_CONNECTED;
     connection_->buffer.reset(3);
     write_failed_ = false;
+    reply_.reset();
     return 0;
 }
 
@@ -25,18 +26,31 @@ int ZCCommand::send() {
     return fail(nullptr);
 }
 
+ZCCursor& ZCCommand::reply() {
+    if (!reply_) reply_.emplace(buffer());
+    return *reply_;
+}
+
+int ZCCommand::reply_failed(const char* message) {
+    return fail_with(reply().result(ZCReadScope::kCommand), message);
+}
+
 int ZCCommand::reply_head(uint32_t expected, const char* message) {
-    int rc = read_reply_head(buffer(), expected);
-    return rc == 0 ? 0 : fail_with(rc, message);
+    return zc_read_reply_head(reply(), expected) ? 0 : reply_failed(message);
 }
 
 int ZCCommand::reply_head_count(uint32_t& count, const char* message) {
-    int rc = read_reply_head_count(buffer(), count);
-    return rc == 0 ? 0 : fail_with(rc, message);
+    count = zc_read_reply_head(reply());
+    return reply().ok() ? 0 : reply_failed(message);
 }
 
 int ZCCommand::end(const char* message) {
-    return read_end(buffer()) == 0 ? 0 : fail(message);
+    return reply().finish(true) ? 0 : reply_failed(message);
+}
+
+int ZCCommand::conclude(ZCReplyPart reached, const char* head_message, const char* end_message) {
+    if (reply().ok()) return 0;
+    return reply_failed(reached == ZCReplyPart::kHead ? head_message : end_message);
 }
 
 int ZCCommand::fail(const char* message) { return fail_with(ZC_ERR_COMM, message); }

@@ -17,30 +17,39 @@ int zc_write_request_head(ZCBuffer& buffer, const ZCRequestHead& head) {
 
 int zc_write_end(ZCBuffer& buffer) { return buffer.write_u32(kZCMagic); }
 
-int read_reply_head_count(ZCBuffer& buffer, uint32_t& count) {
-    uint32_t magic = 0;
-    uint32_t status = 0;
-    count = 0;
-    if (buffer.read_u32(magic) != 0 || magic != kZCMagic) return ZC_ERR_COMM;
-    if (buffer.read_u32(status) != 0 || buffer.read_u32(count) != 0) return ZC_ERR_COMM;
+uint32_t zc_read_reply_head(ZCCursor& in) {
+    if (!in.expect_u32(kZCMagic, ZCReadError::kBadMagic)) return 0;
+    const uint32_t status = in.u32();
+    const uint32_t count = in.u32();
+    if (!in.ok()) return 0;
     if (status == kZCErrorStatus) {
-        uint32_t word = 0;
-        count = 0;
-        if (buffer.read_u32(word) != 0 || word != kZCMagic) return ZC_ERR_COMM;
-        return ZC_ERR_NO_OBJECT;
+        // The refusal is complete once its magic has come.
+        if (in.expect_u32(kZCMagic, ZCReadError::kBadEndMagic)) in.fail(ZCReadError::kErrorReply);
+        return 0;
     }
-    return 0;
+    return count;
+}
+
+bool zc_read_reply_head(ZCCursor& in, uint32_t expected) {
+    const uint32_t count = zc_read_reply_head(in);
+    if (in.ok() && count != expected) in.fail(ZCReadError::kBadCount);
+    return in.ok();
+}
+
+int read_reply_head_count(ZCBuffer& buffer, uint32_t& count) {
+    ZCCursor in(buffer, ZCCursor::Bounds::kStream);
+    count = zc_read_reply_head(in);
+    return in.result(ZCReadScope::kCommand);
 }
 
 int read_reply_head(ZCBuffer& buffer, uint32_t expected) {
-    uint32_t count = 0;
-    int rc = read_reply_head_count(buffer, count);
-    if (rc != 0) return rc;
-    return count == expected ? 0 : ZC_ERR_COMM;
+    ZCCursor in(buffer, ZCCursor::Bounds::kStream);
+    zc_read_reply_head(in, expected);
+    return in.result(ZCReadScope::kCommand);
 }
 
 int read_end(ZCBuffer& buffer) {
-    uint32_t magic = 0;
-    if (buffer.read_u32(magic) != 0 || magic != kZCMagic) return ZC_ERR_COMM;
-    return 0;
+    ZCCursor in(buffer, ZCCursor::Bounds::kStream);
+    in.expect_u32(kZCMagic, ZCReadError::kBadEndMagic);
+    return in.result(ZCReadScope::kCommand);
 }

@@ -12,7 +12,6 @@
 
 #include "commands/zc_alarm_record.h"
 #include "commands/zc_result.h"
-#include "connection/zc_command_frame.h"
 #include "fuzz_support.h"
 #include "zcapi4.h"
 
@@ -21,11 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t control = data[0];
     const size_t blocks[] = {16, 300, 65244};
     FramedInput input(data + 1, size - 1, blocks[((control >> 2) & 3) % 3]);
-    ZCBuffer& in = input.in;
-    uint32_t count = 0;
-    if (read_reply_head_count(in, count) != 0) return 0;
+    ZCCursor in(input.in);
     std::unique_ptr<ZCResult> result;
-    if (zc_read_alarm_reply(in, count, (control & 2) != 0, result) != 0) return 0;
+    zc_read_alarm_reply(in, (control & 2) != 0, result);
+    if (!in.ok()) return 0;
     ZCAlarmValue value{};
     int fetched = 0;
     while (zc2_alarm_fetch_value(result.get(), &value) == 1) ++fetched;

@@ -1,8 +1,8 @@
-// Arbitrary bytes as the point data of a history reply, through both
-// readers (tagged chunks and point by point) and the end marker; every
-// result that survives is walked by the fetch calls and turned into a span.
+// Arbitrary bytes as a history reply (head, point data in either form, end
+// marker) through the reader the history reads use; every result that
+// survives is walked by the fetch calls and turned into a span.
 //
-// Input: a control byte, a modes byte, then the payload, cut into blocks.
+// Input: a control byte, a modes byte, then the reply, cut into blocks.
 //   control bit 0: tagged chunks (else point by point)
 //   control bit 1: 8-byte times
 //   control bits 2-3: block size (16, 300, 65244) so records straddle blocks
@@ -16,7 +16,6 @@
 
 #include "commands/zc_history_reply.h"
 #include "commands/zc_result.h"
-#include "connection/zc_command_frame.h"
 #include "fuzz_support.h"
 #include "zcapi4.h"
 
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t control = data[0], modes = data[1];
     const size_t blocks[] = {16, 300, 65244};
     FramedInput input(data + 2, size - 2, blocks[((control >> 2) & 3) % 3]);
-    ZCBuffer& in = input.in;
+    ZCCursor in(input.in);
     const int count = ((control >> 4) & 3) + 1;
     const int32_t mode_of[] = {0, 11, 15, 3};
     std::vector<std::unique_ptr<ZCResult>> owned;
@@ -64,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         results.push_back(owned.back().get());
     }
     int errors[4] = {};
-    const int rc = (control & 1) ? zc_read_history_tagged(in, results.data(), count, errors)
-                                 : zc_read_history_points(in, results.data(), count, errors);
-    if (rc != 0 || read_end(in) != 0) return 0;
+    const ZCHistoryForm form = (control & 1) ? ZCHistoryForm::kTagged : ZCHistoryForm::kPoints;
+    zc_read_history_reply(in, form, results.data(), count, errors);
+    if (!in.ok()) return 0;
     for (auto& r : owned) walk(*r);
     return 0;
 }

@@ -5,6 +5,7 @@
 //   bit 0: records of a server below 0x30000 (no kind byte on writes,
 //          records end after a negative ID)
 //   bit 1: skip the scheme reply and read records with a built-in scheme
+//          (after a scheme reply its message has ended: no records follow)
 //   bits 2-3: block size (16, 300, 65244) so values straddle blocks
 #include <cstddef>
 #include <cstdint>
@@ -73,18 +74,18 @@ void exercise(ZCObjectImpl& obj, int32_t version) {
     out.end_message();
 }
 
-void read_records(ZCBuffer& in, const ZCScheme& scheme, int32_t version) {
+void read_records(ZCCursor& in, const ZCScheme& scheme, int32_t version) {
     ZCDatabase holder(scheme.class_of_kind(kKindDatabase) ? scheme.class_of_kind(kKindDatabase)
                                                           : scheme.class_of_kind(kKindIdName));
     for (int i = 0; i < 64; ++i) {
-        uint8_t kind = 0;
-        if (in.read_u8(kind) != 0)
+        const uint8_t kind = in.u8();
+        if (!in.ok())
             return;
         const ZCClass* cls = scheme.class_of_kind(kind);
         if (!cls)
             return;
         auto obj = std::make_unique<ZCObjectImpl>(cls);
-        if (obj->read_record(in, version) != 0)
+        if (!obj->read_record(in, version))
             return;
         exercise(*obj, version);
         holder.add_child(obj);  // kept by the node or freed here
@@ -99,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t blocks[] = {16, 300, 65244};
     uint8_t mode = data[0];
     FramedInput input(data + 1, size - 1, blocks[((mode >> 2) & 3) % 3]);
-    ZCBuffer& in = input.in;
+    ZCCursor in(input.in);
     int32_t version = (mode & 1) ? 0x20000 : 0x30200;
     std::unique_ptr<ZCScheme> scheme;
     if (!(mode & 2)) {
         ZCSchemeReplyHead head;
-        if (ZCSchemeReader::read_reply(in, head, scheme) != 0)
+        if (!ZCSchemeReader::read_reply(in, head, scheme))
             return 0;
     } else {
         scheme = built_in_scheme();

@@ -1,7 +1,7 @@
-// Arbitrary bytes as the items of a current-value reply, read the way the
-// value reads take them, then the end marker.
+// Arbitrary bytes as a current-value reply (head, items, end marker),
+// through the reader the value reads use.
 //
-// Input: a control byte, a count byte, then the payload, cut into blocks.
+// Input: a control byte, a count byte, then the reply, cut into blocks.
 //   control bit 0: a server of version 0x30100 or later (codes after the tag)
 //   control bit 1: 8-byte times
 //   control bits 2-3: block size (7, 300, 65244) so records straddle blocks
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "commands/zc_value_reply.h"
-#include "connection/zc_command_frame.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t count = data[1];
     const size_t blocks[] = {7, 300, 65244};
     FramedInput input(data + 2, size - 2, blocks[((control >> 2) & 3) % 3]);
-    ZCBuffer& in = input.in;
+    ZCCursor in(input.in);
     std::vector<double> times(count), values(count);
     std::vector<short> status(count);
     std::vector<int> last(count);
     const ZCValueOutputs out{times.data(), status.data(), values.data(), last.data(),
                              (control & 0x10) != 0};
     const int32_t version = (control & 1) ? 0x30100 : 0x30000;
-    if (zc_read_value_items(in, count, version, (control & 2) != 0, out) == 0) (void)read_end(in);
+    zc_read_value_reply(in, count, version, (control & 2) != 0, out);
     return 0;
 }

@@ -45,13 +45,12 @@ void record_id(DatabaseLoad& load, const std::string& name, int32_t id,
     names.push_back(name);
 }
 
-int read_database(DatabaseLoad& load, std::vector<std::string>& names) {
-    ZCBuffer& buffer = load.connection.buffer;
+void read_database(ZCCursor& in, DatabaseLoad& load, std::vector<std::string>& names) {
     const int32_t version = load.connection.server_version;
-    uint8_t ignored = 0;
-    if (load.cls == nullptr || buffer.read_u8(ignored) != 0) return ZC_ERR_COMM;
+    if (load.cls == nullptr) return void(in.fail(ZCReadError::kBadData));
+    in.u8();  // not interpreted
     std::unique_ptr<ZCObjectImpl> database = std::make_unique<ZCDatabase>(load.cls);
-    if (database->read_record(buffer, version) != 0) return ZC_ERR_COMM;
+    if (!database->read_record(in, version)) return;
     database->set_server_id(load.server_id);
     if (version < kNamedFrom) database->set_string("PN", "W3");
     const std::string name = database->name();
@@ -59,7 +58,6 @@ int read_database(DatabaseLoad& load, std::vector<std::string>& names) {
     load.root.remove_child(name);
     load.root.add_child(database);  // the name is free: it was just removed
     record_id(load, name, id, names);
-    return 0;
 }
 
 }  // namespace
@@ -74,16 +72,13 @@ int load_databases(ZCConnection& connection, int32_t server_id,
     head.kind = newer ? 0x42 : 0x22;
     head.database = static_cast<uint16_t>(server_id);
     head.count = 1;
-    ZCBuffer& buffer = connection.buffer;
-    int32_t count = 0;
-    if (loader_send(buffer, head, {newer ? static_cast<uint32_t>(server_id) : 0u}) != 0 ||
-        loader_read_head(buffer, count) != 0)
+    if (loader_send(connection.buffer, head, {newer ? static_cast<uint32_t>(server_id) : 0u}) != 0)
         return ZC_ERR_COMM;
+    ZCCursor in(connection.buffer);
+    const int32_t count = loader_read_head(in);
     DatabaseLoad load{connection, *root, scheme->class_of_kind(kKindDatabase), server_id,
                       database_ids};
     std::vector<std::string> names;
-    for (int32_t i = 0; i < count; ++i) {
-        if (read_database(load, names) != 0) return ZC_ERR_COMM;
-    }
-    return loader_read_end(buffer);
+    for (int32_t i = 0; i < count && in.ok(); ++i) read_database(in, load, names);
+    return loader_finish(in);
 }

@@ -34,23 +34,20 @@ const ZCClass* entry_class(const ZCScheme& scheme, uint8_t marker) {
     return marker == kKeep || marker == kDrop ? scheme.class_of_kind(kKindNode) : nullptr;
 }
 
-// One entry after its marker. 0 or -97.
-int read_entry(ZCConnection& connection, ZCObjectImpl& database, const ZCScheme& scheme,
-               uint8_t marker) {
-    ZCBuffer& buffer = connection.buffer;
+// One entry after its marker (the cursor fails on a bad one).
+void read_entry(ZCCursor& in, int32_t version, ZCObjectImpl& database, const ZCScheme& scheme,
+                uint8_t marker) {
     if (marker == kCode) {
-        uint32_t ignored = 0;
-        return buffer.read_u32(ignored) == 0 ? 0 : ZC_ERR_COMM;
+        in.u32();  // read and ignored
+        return;
     }
     const ZCClass* cls = entry_class(scheme, marker);
-    if (cls == nullptr) return ZC_ERR_COMM;
+    if (cls == nullptr) return void(in.fail(ZCReadError::kBadData, marker));
     auto node = std::make_unique<ZCObjectImpl>(cls, "Object");
-    if (node->read_record(buffer, connection.server_version) != 0) return ZC_ERR_COMM;
-    if (marker == kKeep) {
+    if (node->read_record(in, version) && marker == kKeep) {
         database.remove_child(node->name());
         database.add_child(node);
     }
-    return 0;
 }
 
 }  // namespace
@@ -64,15 +61,13 @@ int load_nodes(ZCConnection& connection, int32_t database_id) {
     head.kind = kNodesKind;
     head.database = static_cast<uint16_t>((database_id >> 21) & 0x7FF);
     head.count = 1;
-    ZCBuffer& buffer = connection.buffer;
-    int32_t count = 0;
-    if (loader_send(buffer, head, {static_cast<uint32_t>(database_id)}) != 0 ||
-        loader_read_head(buffer, count) != 0)
+    if (loader_send(connection.buffer, head, {static_cast<uint32_t>(database_id)}) != 0)
         return ZC_ERR_COMM;
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t marker = 0;
-        if (buffer.read_u8(marker) != 0 || read_entry(connection, *database, *scheme, marker) != 0)
-            return ZC_ERR_COMM;
+    ZCCursor in(connection.buffer);
+    const int32_t count = loader_read_head(in);
+    for (int32_t i = 0; i < count && in.ok(); ++i) {
+        const uint8_t marker = in.u8();
+        if (in.ok()) read_entry(in, connection.server_version, *database, *scheme, marker);
     }
-    return loader_read_end(buffer);
+    return loader_finish(in);
 }

@@ -19,20 +19,16 @@ int run_scheme_command(ZCRegistryEntry& entry, ZCBuffer& buffer) {
     head.kind = kSchemeKind;
     head.by_name = 1;
     if (loader_send(buffer, head, {}) != 0) return 1;
+    ZCCursor in(buffer);
     ZCSchemeReplyHead reply;
-    if (ZCSchemeReader::read_head(buffer, reply) != 0) return 1;
-    entry.server_version = reply.server_version;
-    if (ZCSchemeReader::read_preamble(buffer, reply) != 0) return 1;
-    // In the entry before the classes arrive: a failed load leaves its
-    // partial scheme there. The previous scheme, if nobody else holds it,
-    // is destroyed here, under the entry lock.
-    auto scheme = std::make_shared<ZCScheme>(reply.scheme_version, reply.charset);
-    entry.scheme = scheme;
-    if (ZCSchemeReader::read_classes(buffer, *scheme, reply.class_count) != 0 ||
-        ZCSchemeReader::read_end(buffer) != 0)
-        return 1;
-    ZCSchemeReader::complete(*scheme);
-    return 0;
+    std::unique_ptr<ZCScheme> scheme;
+    const bool ok = ZCSchemeReader::read_reply(in, reply, scheme);
+    if (reply.read) entry.server_version = reply.server_version;
+    // A failed load leaves its partial scheme in the entry. The previous
+    // scheme, if nobody else holds it, is destroyed here, under the entry
+    // lock.
+    if (scheme) entry.scheme = std::shared_ptr<ZCScheme>(std::move(scheme));
+    return ok ? 0 : 1;
 }
 
 }  // namespace

@@ -23,34 +23,29 @@ constexpr int kHostCapacity = 60;
 // text reaches it from here. Exactly these nine characters.
 constexpr char kLoopback[] = "127.0.0.1";
 
-// One entry of the reply, appended to the connection's list. 0 or -97.
-int read_server(ZCConnection& connection, const ZCClass& cls, int32_t version) {
-    ZCBuffer& buffer = connection.buffer;
-    uint8_t ignored = 0;
+// One entry of the reply, appended to the connection's list.
+void read_server(ZCCursor& in, ZCConnection& connection, const ZCClass& cls, int32_t version) {
     ZCObjectImpl server(&cls);
-    if (buffer.read_u8(ignored) != 0 || server.read_record(buffer, version) != 0)
-        return ZC_ERR_COMM;
+    in.u8();  // not interpreted
+    if (!server.read_record(in, version)) return;
     char host[kHostCapacity] = {};
     server.get_string("IP", host, kHostCapacity);
     std::string address = std::string(host) == kLoopback ? connection.host : std::string(host);
     connection.servers.emplace_back(server.id(), server.get_int("PO", nullptr), std::move(address));
-    return 0;
 }
 
 int ask_server_list(ZCConnection& connection, int32_t version) {
-    ZCBuffer& buffer = connection.buffer;
     ZCRequestHead head;
     head.kind = kServerListKind;
     head.count = 1;
-    int32_t count = 0;
-    if (loader_send(buffer, head, {0xFFFFFFFFu}) != 0 || loader_read_head(buffer, count) != 0)
-        return ZC_ERR_COMM;
+    if (loader_send(connection.buffer, head, {0xFFFFFFFFu}) != 0) return ZC_ERR_COMM;
+    ZCCursor in(connection.buffer);
+    const int32_t count = loader_read_head(in);
     auto scheme = shared_ref_as<ZCScheme>(connection.scheme);
     const ZCClass* cls = scheme ? scheme->class_of_kind(kKindServer) : nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-        if (cls == nullptr || read_server(connection, *cls, version) != 0) return ZC_ERR_COMM;
-    }
-    return loader_read_end(buffer);
+    if (count > 0 && cls == nullptr) in.fail(ZCReadError::kBadData);
+    for (int32_t i = 0; i < count && in.ok(); ++i) read_server(in, connection, *cls, version);
+    return loader_finish(in);
 }
 
 }  // namespace

@@ -13,19 +13,16 @@ int loader_send(ZCBuffer& buffer, const ZCRequestHead& head, std::initializer_li
     return failed ? ZC_ERR_COMM : 0;
 }
 
-int loader_read_head(ZCBuffer& buffer, int32_t& count) {
-    uint32_t magic = 0, ignored = 0, raw = 0;
-    count = 0;
-    if (buffer.read_u32(magic) != 0 || magic != kZCMagic || buffer.read_u32(ignored) != 0 ||
-        buffer.read_u32(raw) != 0)
-        return ZC_ERR_COMM;
-    count = static_cast<int32_t>(raw) < 0 ? 0 : static_cast<int32_t>(raw);
-    return 0;
+int32_t loader_read_head(ZCCursor& in) {
+    in.expect_u32(kZCMagic, ZCReadError::kBadMagic);
+    in.u32();  // not interpreted
+    const int32_t count = in.i32();
+    return count > 0 ? count : 0;
 }
 
-int loader_read_end(ZCBuffer& buffer) {
-    uint32_t magic = 0;
-    return buffer.read_u32(magic) == 0 && magic == kZCMagic ? 0 : ZC_ERR_COMM;
+int loader_finish(ZCCursor& in) {
+    in.finish(true);
+    return in.result(ZCReadScope::kLoader);
 }
 
 void loader_message(const char* text) { std::cerr << text << std::endl; }

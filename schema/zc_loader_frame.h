@@ -5,10 +5,12 @@
 // connection's state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
 #include "connection/zc_command_frame.h"
+#include "transport/zc_cursor.h"
 
 struct ZCBuffer;
 
@@ -17,11 +19,14 @@ struct ZCBuffer;
 int loader_send(ZCBuffer& buffer, const ZCRequestHead& head, std::initializer_list<uint32_t> items);
 
 // The 12-byte reply head: magic (checked), a word that is not interpreted,
-// the entry count. A negative count means no entries. 0 or -97.
-int loader_read_head(ZCBuffer& buffer, int32_t& count);
+// the entry count. A negative count means no entries. Nothing is reserved
+// for the count: entries are read one by one, and those that came before
+// the data ended are kept.
+int32_t loader_read_head(ZCCursor& in);
 
-// The end magic: 0 or -97.
-int loader_read_end(ZCBuffer& buffer);
+// The end magic and the rest of the message; the cursor's outcome as a
+// loader's code: 0 or -97.
+int loader_finish(ZCCursor& in);
 
 // One diagnostic line on the standard error stream: the text, a newline,
 // a flush.

@@ -22,6 +22,7 @@
 #include "schema/zc_class.h"
 
 struct ZCBuffer;
+class ZCCursor;
 
 class ZCObjectImpl : public ZCAbstractObject {
 public:
@@ -86,8 +87,10 @@ public:
 
     // --- the record on the wire (zc_object_record.cpp) ---
     // Reads area 1 (only the ID when it is negative and the server is older
-    // than 0x30000) and the long texts. 0, the buffer's code, or -1 for a
-    // record that does not fit the class.
+    // than 0x30000) and the long texts. A record that does not fit the class
+    // fails the cursor with kBadData. Returns in.ok().
+    bool read_record(ZCCursor& in, int32_t server_version);
+    // The same through a cursor over `buffer`: 0 or -1.
     int read_record(ZCBuffer& buffer, int32_t server_version);
     // Writes [kind byte from 0x30000 on], area 1, the long texts.
     int write_record(ZCBuffer& buffer, int32_t server_version) const;
@@ -122,7 +125,7 @@ private:
     const uint8_t* field_bytes(const ZCField& field) const;
     uint8_t* field_bytes(const ZCField& field);
     void apply_defaults();
-    bool read_long_texts(ZCBuffer& buffer, int& rc);
+    void read_long_texts(ZCCursor& in);
     int32_t compare_area1(const ZCObjectImpl& other) const;
     int32_t compare_long_texts(const ZCObjectImpl& other) const;
     int32_t edit_range_end(const char* code, double d);

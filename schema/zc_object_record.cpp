@@ -8,6 +8,7 @@
 
 #include "schema/zc_object.h"
 #include "transport/zc_buffer.h"
+#include "transport/zc_cursor.h"
 
 namespace {
 
@@ -31,40 +32,33 @@ int ZCObjectImpl::write_record(ZCBuffer& buffer, int32_t server_version) const {
 
 // A length above the field's width is refused before any byte of the text
 // is read: the record does not fit its class.
-bool ZCObjectImpl::read_long_texts(ZCBuffer& buffer, int& rc) {
-    for (size_t i = 0; i < long_texts_.size(); ++i) {
-        uint16_t length = 0;
-        if ((rc = buffer.read_u16(length)) != 0)
-            return false;
-        if (length > class_->long_text_fields()[i]->width()) {
-            rc = -1;
-            return false;
-        }
+void ZCObjectImpl::read_long_texts(ZCCursor& in) {
+    for (size_t i = 0; i < long_texts_.size() && in.ok(); ++i) {
+        const uint16_t length = in.u16();
+        if (length > class_->long_text_fields()[i]->width()) return void(in.fail(ZCReadError::kBadData));
         std::string text(length, '\0');
-        if (length && (rc = buffer.read_bytes(text.data(), length)) != 0)
-            return false;
-        long_texts_[i] = std::move(text);
+        in.bytes(text.data(), length);
+        if (in.ok()) long_texts_[i] = std::move(text);
     }
-    return true;
+}
+
+bool ZCObjectImpl::read_record(ZCCursor& in, int32_t server_version) {
+    std::vector<uint8_t>& area = areas_[1];
+    size_t head = 0;
+    if (server_version < kKindByteVersion) {
+        // An older server's record starts with an ID, and ends after a
+        // negative one.
+        if (area.size() < 4) return in.fail(ZCReadError::kBadData);
+        in.bytes(area.data(), 4);
+        if (!in.ok() || id() < 0) return in.ok();
+        head = 4;
+    }
+    if (area.size() > head) in.bytes(area.data() + head, area.size() - head);
+    read_long_texts(in);
+    return in.ok();
 }
 
 int ZCObjectImpl::read_record(ZCBuffer& buffer, int32_t server_version) {
-    std::vector<uint8_t>& area = areas_[1];
-    size_t head = area.size();
-    int rc = 0;
-    if (server_version < kKindByteVersion) {
-        if (area.size() < 4)
-            return -1;  // an older server's record starts with an ID
-        if ((rc = buffer.read_bytes(area.data(), 4)) != 0)
-            return rc;
-        if (id() < 0)
-            return 0;
-        head = 4;
-    } else {
-        head = 0;
-    }
-    if (area.size() > head && (rc = buffer.read_bytes(area.data() + head, area.size() - head)) != 0)
-        return rc;
-    read_long_texts(buffer, rc);
-    return rc;
+    ZCCursor in(buffer, ZCCursor::Bounds::kStream);
+    return read_record(in, server_version) ? 0 : -1;
 }

@@ -4,47 +4,54 @@
 
 namespace {
 
-int read_i32(ZCBuffer& buffer, int32_t& value) {
-    uint32_t raw = 0;
-    int rc = buffer.read_u32(raw);
-    value = static_cast<int32_t>(raw);
-    return rc;
+// A negative count is as unacceptable as one above the cap. Nothing is
+// reserved for a count (records are read one by one, and a load cut short
+// keeps what came), so it is not held against what can still arrive.
+int32_t checked_count(ZCCursor& in, int32_t count, int32_t cap) {
+    if (in.ok() && count < 0) return in.fail(ZCReadError::kOverCap), 0;
+    return static_cast<int32_t>(in.count(static_cast<uint32_t>(count), static_cast<uint64_t>(cap), 0));
 }
 
-int read_i8(ZCBuffer& buffer, int8_t& value) {
-    uint8_t raw = 0;
-    int rc = buffer.read_u8(raw);
-    value = static_cast<int8_t>(raw);
-    return rc;
+void read_head(ZCCursor& in, ZCSchemeReplyHead& head) {
+    if (!in.expect_u32(ZCSchemeReader::kMagic, ZCReadError::kBadMagic)) return;
+    in.u32();  // not interpreted
+    const int32_t server_version = in.i32();
+    const uint32_t scheme_version = in.u32();
+    if (!in.ok()) return;
+    // A refusal's four words pass as a head (version 0); what follows is
+    // missing, and its message has ended, so the load fails at once.
+    head.read = true;
+    head.server_version = server_version;
+    head.scheme_version = static_cast<int32_t>(scheme_version);
 }
 
-int read_magic(ZCBuffer& buffer) {
-    uint32_t magic = 0;
-    int rc = buffer.read_u32(magic);
-    if (rc != 0)
-        return rc;
-    return magic == ZCSchemeReader::kMagic ? 0 : -1;
+void read_preamble(ZCCursor& in, ZCSchemeReplyHead& head) {
+    head.charset = in.string();
+    in.u32();  // not interpreted
+    head.class_count = checked_count(in, in.i32(), ZCSchemeReader::kMaxClasses);
 }
 
-int check_count(int32_t count, int32_t cap) {
-    return (count < 0 || count > cap) ? -1 : 0;
+void read_class(ZCCursor& in, int32_t scheme_version, std::unique_ptr<ZCClass>& cls) {
+    const int32_t class_id = in.i32();
+    std::string name = in.string();
+    const int32_t field_count =
+        checked_count(in, in.i32(), ZCSchemeReader::kMaxFieldsPerClass);
+    if (!in.ok()) return;
+    auto read = std::make_unique<ZCClass>(scheme_version, name, static_cast<uint8_t>(class_id));
+    for (int32_t i = 0; i < field_count && in.ok(); ++i) {
+        std::unique_ptr<ZCField> field;
+        ZCSchemeReader::read_field(in, field);
+        if (field) read->add_field(field, false);  // a refused field is dropped here
+    }
+    if (in.ok()) cls = std::move(read);
 }
 
-// The field record's items after the two names.
-struct FieldNumbers {
-    int32_t area = 0, type = 0, offset = 0, width = 0;
-    int8_t flag_a = 0, editable = 0, flag_c = 0;
-};
-
-int read_numbers(ZCBuffer& buffer, FieldNumbers& n) {
-    int rc = 0;
-    if ((rc = read_i32(buffer, n.area)) || (rc = read_i32(buffer, n.type)) ||
-        (rc = read_i32(buffer, n.offset)) || (rc = read_i32(buffer, n.width)))
-        return rc;
-    if ((rc = read_i8(buffer, n.flag_a)) || (rc = read_i8(buffer, n.editable)) ||
-        (rc = read_i8(buffer, n.flag_c)))
-        return rc;
-    return 0;
+void read_classes(ZCCursor& in, ZCScheme& scheme, int32_t count) {
+    for (int32_t i = 0; i < count && in.ok(); ++i) {
+        std::unique_ptr<ZCClass> cls;
+        read_class(in, scheme.version(), cls);
+        if (cls) scheme.add_class(cls, -1);  // a refused class is dropped here
+    }
 }
 
 std::unique_ptr<ZCClass> id_name_class(int32_t version) {
@@ -58,69 +65,23 @@ std::unique_ptr<ZCClass> id_name_class(int32_t version) {
 
 }  // namespace
 
-int ZCSchemeReader::read_head(ZCBuffer& buffer, ZCSchemeReplyHead& head) {
-    int32_t ignored = 0;
-    int rc = read_magic(buffer);
-    if (rc || (rc = read_i32(buffer, ignored)) || (rc = read_i32(buffer, head.server_version)) ||
-        (rc = read_i32(buffer, head.scheme_version)))
-        return rc;
-    return 0;
-}
-
-int ZCSchemeReader::read_preamble(ZCBuffer& buffer, ZCSchemeReplyHead& head) {
-    int32_t ignored = 0;
-    int rc = buffer.read_string(head.charset);
-    if (rc || (rc = read_i32(buffer, ignored)) || (rc = read_i32(buffer, head.class_count)))
-        return rc;
-    return check_count(head.class_count, kMaxClasses);
+void ZCSchemeReader::read_field(ZCCursor& in, std::unique_ptr<ZCField>& field) {
+    std::string code = in.string();
+    std::string long_name = in.string();
+    const int32_t area = in.i32(), type = in.i32(), offset = in.i32(), width = in.i32();
+    const int8_t flag_a = in.i8(), editable = in.i8(), flag_c = in.i8();
+    std::string default_text = in.string();
+    std::string extra_text = in.string();
+    if (!in.ok()) return;
+    field = std::make_unique<ZCField>(code, long_name, area, type, offset, width, flag_a != 0,
+                                      editable, flag_c, default_text, extra_text);
 }
 
 int ZCSchemeReader::read_field(ZCBuffer& buffer, std::unique_ptr<ZCField>& field) {
-    std::string code, long_name, default_text, extra_text;
-    FieldNumbers n;
-    int rc = buffer.read_string(code);
-    if (rc || (rc = buffer.read_string(long_name)) || (rc = read_numbers(buffer, n)) ||
-        (rc = buffer.read_string(default_text)) || (rc = buffer.read_string(extra_text)))
-        return rc;
-    field = std::make_unique<ZCField>(code, long_name, n.area, n.type, n.offset, n.width,
-                                      n.flag_a != 0, n.editable, n.flag_c, default_text,
-                                      extra_text);
-    return 0;
+    ZCCursor in(buffer, ZCCursor::Bounds::kStream);
+    read_field(in, field);
+    return in.ok() ? 0 : -1;
 }
-
-int ZCSchemeReader::read_class(ZCBuffer& buffer, int32_t scheme_version,
-                               std::unique_ptr<ZCClass>& cls) {
-    int32_t class_id = 0, field_count = 0;
-    std::string name;
-    int rc = read_i32(buffer, class_id);
-    if (rc || (rc = buffer.read_string(name)) || (rc = read_i32(buffer, field_count)))
-        return rc;
-    if ((rc = check_count(field_count, kMaxFieldsPerClass)) != 0)
-        return rc;
-    auto read = std::make_unique<ZCClass>(scheme_version, name, static_cast<uint8_t>(class_id));
-    for (int32_t i = 0; i < field_count; ++i) {
-        std::unique_ptr<ZCField> field;
-        if ((rc = read_field(buffer, field)) != 0)
-            return rc;
-        read->add_field(field, false);  // a refused field is dropped here
-    }
-    cls = std::move(read);
-    return 0;
-}
-
-int ZCSchemeReader::read_classes(ZCBuffer& buffer, ZCScheme& scheme, int32_t count) {
-    if (int rc = check_count(count, kMaxClasses))
-        return rc;
-    for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<ZCClass> cls;
-        if (int rc = read_class(buffer, scheme.version(), cls))
-            return rc;
-        scheme.add_class(cls, -1);  // a refused class is dropped here
-    }
-    return 0;
-}
-
-int ZCSchemeReader::read_end(ZCBuffer& buffer) { return read_magic(buffer); }
 
 void ZCSchemeReader::complete(ZCScheme& scheme) {
     const ZCClass* root = scheme.class_of_kind(kKindRoot);
@@ -132,14 +93,20 @@ void ZCSchemeReader::complete(ZCScheme& scheme) {
     scheme.add_class(id_name, -1);
 }
 
+bool ZCSchemeReader::read_reply(ZCCursor& in, ZCSchemeReplyHead& head,
+                                std::unique_ptr<ZCScheme>& scheme) {
+    read_head(in, head);
+    read_preamble(in, head);
+    if (!in.ok()) return false;
+    scheme = std::make_unique<ZCScheme>(head.scheme_version, head.charset);
+    read_classes(in, *scheme, head.class_count);
+    if (!in.finish(true)) return false;
+    complete(*scheme);
+    return true;
+}
+
 int ZCSchemeReader::read_reply(ZCBuffer& buffer, ZCSchemeReplyHead& head,
                                std::unique_ptr<ZCScheme>& scheme) {
-    int rc = read_head(buffer, head);
-    if (rc || (rc = read_preamble(buffer, head)))
-        return rc;
-    scheme = std::make_unique<ZCScheme>(head.scheme_version, head.charset);
-    if ((rc = read_classes(buffer, *scheme, head.class_count)) || (rc = read_end(buffer)))
-        return rc;
-    complete(*scheme);
-    return 0;
+    ZCCursor in(buffer);
+    return read_reply(in, head, scheme) ? 0 : -1;
 }

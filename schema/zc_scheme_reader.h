@@ -9,14 +9,14 @@
 // (strings with a 16-bit length, integers big-endian 32 bits).
 //
 // Caps on counts from the wire (a larger or negative count fails the read
-// with -1 before anything is allocated for it): kMaxClasses classes per
-// reply, kMaxFieldsPerClass field records per class. A class keeps at most
-// ZCClass::kMaxFields fields; further ones, duplicates and fields outside
-// the area caps are read and dropped, as the loader drops refused records.
+// before anything is allocated for it, as does one that the rest of the
+// message cannot hold): kMaxClasses classes per reply, kMaxFieldsPerClass
+// field records per class. A class keeps at most ZCClass::kMaxFields
+// fields; further ones, duplicates and fields outside the area caps are
+// read and dropped, as the loader drops refused records.
 //
-// Every reader returns 0, the buffer's non-zero code, or -1 for a wrong
-// magic or a count outside its cap. On failure the position in the message
-// is undefined and the caller abandons the message.
+// The readers work on a ZCCursor (its first failure sticks); the buffer
+// forms make a cursor and return 0 or -1.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,12 @@
 
 #include "connection/zc_command_frame.h"
 #include "schema/zc_scheme.h"
+#include "transport/zc_cursor.h"
 
 struct ZCBuffer;
 
 struct ZCSchemeReplyHead {
+    bool read = false;  // the 16 head bytes passed
     int32_t server_version = 0;
     int32_t scheme_version = 0;
     std::string charset;
@@ -40,27 +42,19 @@ struct ZCSchemeReader {
     static constexpr int32_t kMaxClasses = 1024;
     static constexpr int32_t kMaxFieldsPerClass = 1024;
 
-    // The 16 head bytes: magic (checked), a word, server version, scheme
-    // version. The loader stores the server version as soon as this passed.
-    static int read_head(ZCBuffer& buffer, ZCSchemeReplyHead& head);
-    // Charset, a word, the class count (checked against kMaxClasses).
-    static int read_preamble(ZCBuffer& buffer, ZCSchemeReplyHead& head);
-    // One field record; `field` holds it on success.
+    // The whole reply: the 16 head bytes (magic checked), charset, a word,
+    // the classes, the end magic and the rest of the message; then
+    // complete(). `head` holds what was read even on
+    // failure; `scheme` is set as soon as the preamble was read, so a
+    // failed read leaves the partial scheme there. Returns in.ok().
+    static bool read_reply(ZCCursor& in, ZCSchemeReplyHead& head, std::unique_ptr<ZCScheme>& scheme);
+    static int read_reply(ZCBuffer& buffer, ZCSchemeReplyHead& head,
+                          std::unique_ptr<ZCScheme>& scheme);
+    // One field record; `field` holds it when the cursor is still ok.
+    static void read_field(ZCCursor& in, std::unique_ptr<ZCField>& field);
     static int read_field(ZCBuffer& buffer, std::unique_ptr<ZCField>& field);
-    // One class record with its fields (refused fields dropped).
-    static int read_class(ZCBuffer& buffer, int32_t scheme_version, std::unique_ptr<ZCClass>& cls);
-    // `count` classes into `scheme` (refused classes dropped). A failed read
-    // leaves the classes added so far in the scheme.
-    static int read_classes(ZCBuffer& buffer, ZCScheme& scheme, int32_t count);
-    // The end magic (checked).
-    static int read_end(ZCBuffer& buffer);
     // After the classes: a kind-0 class cloned as "Database" (kind 1) at the
     // second place when no kind-1 class came, then the built-in "IdName"
     // (kind 14: "ID" int at 0, "PN" char(60) at 4).
     static void complete(ZCScheme& scheme);
-    // The whole reply (head to end magic, then complete()). `head` holds
-    // what was read even on failure; `scheme` is set as soon as the
-    // preamble was read, so a failed read leaves the partial scheme there.
-    static int read_reply(ZCBuffer& buffer, ZCSchemeReplyHead& head,
-                          std::unique_ptr<ZCScheme>& scheme);
 };

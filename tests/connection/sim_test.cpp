@@ -338,6 +338,43 @@ TEST(ConnSimFaults, SystemTimeWithWrongEndPrintsItsLine) {
     zc2_close(c);
 }
 
+// A refusal ends where its magic ends: the system time and the scheme load
+// fail at once (with their own codes and lines) instead of waiting out the
+// I/O timeout for words the reply never has.
+TEST(ConnSimFaults, ErrorReplyEndsTheExchangeAtOnce) {
+    constexpr int kTimeout = 20;  // seconds; a wait for it would show
+    for (uint32_t version : {0x30200u, 0x30100u}) {
+        SCOPED_TRACE(version);
+        Config cfg;
+        cfg.server_version = version;
+        auto sim = start_sim(cfg);
+        ZCClient* c = zc2_init(0x400, "127.0.0.1", sim->port(), kTimeout, "sis", "deveruzer",
+                               nullptr, 0);
+        ASSERT_NE(c, nullptr);
+        sim->set_faults(fault(&zcsim::Faults::error_reply));
+        int t = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(zc2_get_system_time(c, &t), -97);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "get_system_time: read end error\n");
+        EXPECT_LT(seconds_since(t0), kTimeout / 2.0);
+        EXPECT_EQ(c->primary->state, -1);
+        sim->set_faults(zcsim::Faults{});
+        EXPECT_EQ(zc2_try_connect(c), 0);
+        EXPECT_EQ(zc2_get_system_time(c, &t), 0);
+        zc2_close(c);
+    }
+    Config refusing;
+    refusing.faults.error_reply = true;
+    auto sim = start_sim(refusing);
+    auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zc2_init(0, "127.0.0.1", sim->port(), kTimeout, "sis", "deveruzer", nullptr, 0),
+              nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "load scheme error\n");
+    EXPECT_LT(seconds_since(t0), kTimeout / 2.0);
+}
+
 struct TimeCase {
     const char* name;
     uint32_t version;

@@ -55,8 +55,9 @@ TEST(RtValueRecord, DecodesEveryTypeInBothTimeFormats) {
         Bytes wire = block(c.bytes);
         ZCByteStream stream(wire.data(), wire.size());
         ZCBuffer buffer(&stream, 0);
-        ZCValueRecord b;
-        ASSERT_EQ(zc_read_value_record(buffer, c.type, c.as_double, b), 0);
+        ZCCursor in(buffer);
+        ZCValueRecord b = zc_read_value_record(in, c.type, c.as_double);
+        ASSERT_TRUE(in.ok());
         EXPECT_EQ(b.status, c.status);
         EXPECT_EQ(b.value, c.value);
         EXPECT_EQ(buffer.available(), 0u);
@@ -69,8 +70,9 @@ TEST(RtValueRecord, UnknownTypesCarryNoBytes) {
         Bytes wire = block({0xAA});
         ZCByteStream stream(wire.data(), wire.size());
         ZCBuffer buffer(&stream, 0);
-        ZCValueRecord r{1, 1, 1};
-        ASSERT_EQ(zc_read_value_record(buffer, type, false, r), 0);
+        ZCCursor in(buffer);
+        ZCValueRecord r = zc_read_value_record(in, type, false);
+        ASSERT_TRUE(in.ok());
         EXPECT_EQ(r.time, 0);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.value, 0);
