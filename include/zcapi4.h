@@ -56,6 +56,12 @@ typedef struct ZCGroup ZCGroup;
 /* Records a history or alarm read received, fetched with the zc2_fetch_*
  * calls and released with zc2_free_result. */
 typedef struct ZCResult ZCResult;
+/* A table of the table protocol, or a row cursor of one (zc2_new_row): the
+ * same handle for every cell accessor and binder, which work on its current
+ * row. */
+typedef struct ZCBaseObject ZCBaseObject;
+/* A request or response message of the table protocol. */
+typedef struct service_t service_t;
 
 /* ------------------------------------------------------------------------ */
 /* Typed values of the table protocol                                       */
@@ -691,6 +697,277 @@ ZC_API void zc2_free_value(TypedValue *value);
 /* @@values@@ */
 
 /* ======================================================================== */
+/* Tables                                                                   */
+/* ======================================================================== */
+/*
+ * A table holds columns (added while it has no rows) and rows of typed
+ * values. Every accessor and binder works on the handle's current row: a
+ * table's row made current by zc2_append_row, zc2_append or zc2_set_rowid,
+ * or the row of a cursor from zc2_new_row. A null handle, no current row or
+ * a column index outside 0 .. count-1 reads as absent (0, 0.0, null) and
+ * binds nothing.
+ *
+ * Texts and values returned by zc2_column_string and zc2_column_value live
+ * in the table's scratch memory: each stays valid until two further scratch
+ * blocks of 4096 bytes have been used after the one holding it (roughly,
+ * for the next few kilobytes of results), and never past
+ * zc2_clear_table/zc2_free_table. Copy what you keep.
+ */
+
+/* A new table with no columns and no rows; the name (may be empty) is cut to
+ * 31 characters. Null when memory runs out. Release with zc2_free_table. */
+ZC_API ZCBaseObject *zc2_new_table(const char *name);
+
+/* Destroys a table, its rows, cursors and memory; null is ignored. A table
+ * attached to a message belongs to the message: do not free it. */
+ZC_API void zc2_free_table(ZCBaseObject *table);
+
+/* Drops every row (and every cursor of the table); the columns stay and the
+ * memory is reused by the next rows. */
+ZC_API void zc2_clear_table(ZCBaseObject *table);
+
+/* A new table with the same name, columns and rows; null for null or when
+ * memory runs out. */
+ZC_API ZCBaseObject *zc2_copy_table(ZCBaseObject *table);
+
+/*
+ * Adds a column: name (at most 31 characters), VALUE_* type (0 .. 11),
+ * length (strings and binary of 1 .. 255 bytes are fixed-width, 0 or more
+ * than 255 variable; numbers take their natural width), mask (non-zero: an
+ * integer column carrying a mask after its value), and two optional texts
+ * (the second is sent with the column as its expression). Column names are
+ * told apart by their first four characters, ignoring letter case. 0, or -1
+ * when the table is null or has rows, or the type is above 11.
+ */
+ZC_API int zc2_add_column(ZCBaseObject *table, const char *name, int type, int length, int mask,
+                          const char *text, const char *expression);
+
+/* Number of columns / rows; 0 for null. */
+ZC_API int zc2_column_count(ZCBaseObject *table);
+ZC_API int64_t zc2_row_count(ZCBaseObject *table);
+
+/* Makes room for `rows` rows without creating any: 0, or -1. */
+ZC_API int zc2_reserve(ZCBaseObject *table, int64_t rows);
+
+/* Appends an empty row (every value absent) and makes it current: 0, or -1
+ * (null table, out of memory). */
+ZC_API int zc2_append_row(ZCBaseObject *table);
+
+/* Appends a row, makes it current and copies the current row of `row` (a
+ * table or cursor, possibly of another table) into it by column name,
+ * converting values whose types differ; tables of the same layout copy
+ * as raw bytes. 0, or -1 when a handle is null or memory runs out. */
+ZC_API int zc2_append(ZCBaseObject *table, ZCBaseObject *row);
+
+/* Removes the last row, if any (when it was current, no row is current
+ * afterwards): 0, or -1 for null. */
+ZC_API int zc2_rollback(ZCBaseObject *table);
+
+/* Makes row `index` current: 0; -1 (and no current row) outside
+ * 0 .. count-1. */
+ZC_API int zc2_set_rowid(ZCBaseObject *table, int64_t index);
+
+/* A row cursor with an empty row of the table's columns, for building a row
+ * to zc2_append elsewhere. It belongs to the table and lives until the table
+ * is cleared or freed. Null for null. A cursor made before a column was
+ * added reads as absent and takes no values. */
+ZC_API ZCBaseObject *zc2_new_row(ZCBaseObject *table);
+
+/* Index of the column whose name matches `name` in its first four
+ * characters (ignoring case), or -1. */
+ZC_API int zc2_column_index(ZCBaseObject *table, const char *name);
+
+/* The column's name (zero-terminated, valid while the table lives), or null
+ * outside 0 .. count-1. */
+ZC_API const char *zc2_column_name(ZCBaseObject *table, int index);
+
+/* Declared VALUE_* type / length (0 for variable width); 0 outside. */
+ZC_API int zc2_column_type(ZCBaseObject *table, int index);
+ZC_API int zc2_column_length(ZCBaseObject *table, int index);
+
+/* 1 when the current row holds no value in the column (also for a null
+ * handle, no row or an index outside), else 0. */
+ZC_API int zc2_column_null(ZCBaseObject *handle, int index);
+
+/* The value's bytes inside the row (a variant's after its tag byte), or null
+ * when absent; valid until the value changes. */
+ZC_API const void *zc2_column_binary(ZCBaseObject *handle, int index);
+
+/* Byte count of the value: a variable cell's length (a variant's without its
+ * tag), a fixed string's declared length less trailing zero bytes, another
+ * fixed column's width. 0 when no row or index outside. */
+ZC_API int zc2_column_bytes(ZCBaseObject *handle, int index);
+
+/* The value converted: integer (floating values truncated, text parsed,
+ * "0x" text as hexadecimal), double, text (null when absent; in scratch
+ * memory), a TypedValue (type 0 when absent; in scratch memory with
+ * VALUE_FLAG_ARENA, so zc2_free_value leaves it alone), or the value's type
+ * (0 when absent, a variant's tag). */
+ZC_API int64_t zc2_column_int(ZCBaseObject *handle, int index);
+ZC_API double zc2_column_double(ZCBaseObject *handle, int index);
+ZC_API const char *zc2_column_string(ZCBaseObject *handle, int index);
+ZC_API TypedValue *zc2_column_value(ZCBaseObject *handle, int index);
+ZC_API int zc2_value_type(ZCBaseObject *handle, int index);
+
+/* Binders: store a value into the column of the current row, converted to
+ * the column's type, and mark it present. A masked integer column keeps the
+ * mask after the value (-1: all bits). A null text or pointer makes the value
+ * absent. Return nothing. */
+ZC_API void zc2_bind_bool(ZCBaseObject *handle, int index, int value);
+ZC_API void zc2_bind_int8(ZCBaseObject *handle, int index, int value, int64_t mask);
+ZC_API void zc2_bind_int16(ZCBaseObject *handle, int index, int value, int64_t mask);
+ZC_API void zc2_bind_int32(ZCBaseObject *handle, int index, int value, int64_t mask);
+ZC_API void zc2_bind_int(ZCBaseObject *handle, int index, int64_t value, int64_t mask);
+ZC_API void zc2_bind_float(ZCBaseObject *handle, int index, float value);
+ZC_API void zc2_bind_double(ZCBaseObject *handle, int index, double value);
+ZC_API void zc2_bind_string(ZCBaseObject *handle, int index, const char *text);
+ZC_API void zc2_bind_binary(ZCBaseObject *handle, int index, const void *data, int length);
+ZC_API void zc2_bind_value(ZCBaseObject *handle, int index, const TypedValue *value);
+
+/* @@tables@@ */
+
+/* ======================================================================== */
+/* Request and response messages                                            */
+/* ======================================================================== */
+/*
+ * A select round trip on a buffer (zc2_get_stream of a client):
+ *   service_t *req = zc2_new_request();
+ *   zc2_set_option(req, "Action", "Select");  ... table, keys, filters
+ *   zc2_write_request(buf, req); zc2_flush_content(buf);
+ *   service_t *resp; zc2_get_response(buf, &resp);
+ *   if (zc2_get_table(resp)) read batches with zc2_next_content until *end;
+ *   zc2_free_request(req); zc2_free_response(resp);
+ */
+
+/* A new empty message, or null when memory runs out. */
+ZC_API service_t *zc2_new_request(void);
+
+/* Destroy a message with its table, options, keys and filters; null is
+ * ignored. (zc2_free_service, the C++ name, is the same.) */
+ZC_API void zc2_free_request(service_t *message);
+ZC_API void zc2_free_response(service_t *message);
+
+/* Attaches a table, which the message then owns and frees (a table attached
+ * before is freed, unless it is the same one); a named table also sets the
+ * option "Table". A null table detaches the current one, handing it back to
+ * the caller. A null message is ignored. */
+ZC_API void zc2_set_table(service_t *message, ZCBaseObject *table);
+
+/* The message's table (owned by the message), or null. */
+ZC_API ZCBaseObject *zc2_get_table(service_t *message);
+
+/* The "Errno" and "Error" of a message (0 and "" when none; valid while the
+ * message lives), and 1 when it came back through a gateway as one byte. */
+ZC_API int zc2_get_errno(service_t *message);
+ZC_API const char *zc2_get_error(service_t *message);
+ZC_API int zc2_has_wall(service_t *message);
+
+/* Writes a message's header (options, columns, keys, filters) into the
+ * buffer after discarding anything unsent; behind a gateway the option
+ * "Option" is first prefixed with "iso," or "wall,". 0, or non-zero when a
+ * write failed. Rows follow with zc2_write_content; zc2_flush_content ends
+ * the message. */
+ZC_API int zc2_write_request(ZCBuffer *buffer, service_t *message);
+
+/* Sets "Errno" (and "Reqid" when not 0) from the message, then writes it as
+ * zc2_write_request does. */
+ZC_API int zc2_write_response(ZCBuffer *buffer, service_t *message);
+
+/* Reads one message header into a new message in *out (null on failure):
+ * 0; -1 an unexpected byte or unknown key kind; 1 a key or column name too
+ * long; -96 out of memory; another non-zero code when the data ran short or
+ * the connection failed. The server's own error is in zc2_get_errno and
+ * zc2_get_error of the message. */
+ZC_API int zc2_get_request(ZCBuffer *buffer, service_t **out);
+ZC_API int zc2_get_response(ZCBuffer *buffer, service_t **out);
+
+/* Writes every row of the table as one batch: 0, or non-zero (-1 for a null
+ * argument). */
+ZC_API int zc2_write_content(ZCBuffer *buffer, ZCBaseObject *table);
+
+/* Reads one batch of rows into the table (cleared first when `clear` is
+ * non-zero): 0 with *end 0 after a batch, 0 with *end 1 at the end of the
+ * message; otherwise the failure code (rows read before the bad one stay).
+ * With a null table it only reads the end marker. */
+ZC_API int zc2_next_content(ZCBuffer *buffer, ZCBaseObject *table, int clear, int *end);
+
+/* Writes the end marker and sends the message: 0 or the send's code. */
+ZC_API int zc2_flush_content(ZCBuffer *buffer);
+
+/* Sends what is pending as the end of a message: 0 or the send's code. */
+ZC_API int zc2_flush(ZCBuffer *buffer);
+
+/* A 64-bit identifier of a name (letter case and '.' versus '/' do not
+ * matter); 0 for an empty or null name. */
+ZC_API int64_t zc2_make_uuid(const char *name);
+
+/* @@messages@@ */
+
+/* ======================================================================== */
+/* Options, keys and filters                                                */
+/* ======================================================================== */
+/* A filter condition: column name, operator (0 "=", 1 "!=", 2 ">", 3 "<",
+ * 4 ">=", 5 "<=", 6 "in", 7 "not in", 8 "like", 9 "not like", 10 "regexp"),
+ * value text, and relation to the conditions before it (0 AND, 1 OR). */
+typedef struct filter_t {
+    char *name;
+    char *value;
+    int8_t op;
+    int8_t relation;
+} filter_t;
+
+/* Sets the option `key` to a copy of `text` (null removes it). 0 when the
+ * key is one the message mirrors ("Table", "Action", "Reqid", "Errno", ...),
+ * 1 for another key with a text, 0 for another key without. */
+ZC_API int zc2_set_option(service_t *message, const char *key, const char *text);
+
+/* Sets an integer option (32-bit when it fits, else 64-bit). Returns 0. */
+ZC_API int zc2_set_option_int(service_t *message, const char *key, int64_t value);
+
+/* Sets an option from a TypedValue (copied; type 0 removes it). Returns 0. */
+ZC_API int zc2_set_option_value(service_t *message, const char *key, const TypedValue *value);
+
+/* The stored option (owned by the message), or null. */
+ZC_API const TypedValue *zc2_get_option_value(service_t *message, const char *key);
+
+/* The option's text in `buffer` (zero-filled first; numbers formatted, a
+ * string's first size-1 bytes; other types leave it empty): the buffer, or
+ * null when there is no such option. */
+ZC_API char *zc2_get_option(service_t *message, const char *key, char *buffer, int size);
+
+/* The option as integer (doubles truncated, texts parsed, "0x" texts as
+ * hexadecimal); 0 when missing or of another type. */
+ZC_API int64_t zc2_get_option_int(service_t *message, const char *key);
+
+/* Integer keys (the option "Key" names their column when key_name is not
+ * empty). Replaces earlier keys. Returns 0. */
+ZC_API int zc2_set_indices(service_t *message, const char *key_name, int count, const int64_t *keys);
+
+/* Text keys ("GN" for point names). Replaces earlier keys. Returns 0. */
+ZC_API int zc2_set_indices_string(service_t *message, const char *key_name, int count,
+                                  const char *const *keys);
+
+/* The keys: integer keys into *ints (and null *texts), or text keys into
+ * *texts (and null *ints); returns their count. The arrays belong to the
+ * message. Either out pointer may be null. */
+ZC_API int zc2_get_indices(service_t *message, int64_t **ints, char ***texts);
+
+/* Appends a filter with copies of both texts (both must be given: -1
+ * otherwise). 0, or -1. */
+ZC_API int zc2_add_filter(service_t *message, const char *name, int op, const char *value, int relation);
+ZC_API int zc2_add_filter_t(service_t *message, const filter_t *filter);
+
+/* Removes every filter. */
+ZC_API void zc2_clear_filter(service_t *message);
+
+/* Filter `index` inside the message (valid until the list changes), or null
+ * outside 0 .. count-1. */
+ZC_API const filter_t *zc2_get_filter(service_t *message, int index);
+ZC_API int zc2_get_filter_count(service_t *message);
+
+/* @@options@@ */
+
+/* ======================================================================== */
 /* Time, sleep and tokens                                                   */
 /* ======================================================================== */
 /* Local calendar fields (year, month 1-12, day, hour, minute, second; out of
@@ -748,6 +1025,22 @@ ZC_API int zc2_update_(ZCClient *client, int flags, const char *codes, int count
 ZC_API int zc2_write_archive_(ZCClient *client, int type, int count, const int *ids,
                               const double *times, const short *statuses, const double *values,
                               int *errors, int flags);
+
+/* Messages and filters (symbol names carry their parameter types). */
+/* Destroys a message; the same as zc2_free_request. */
+ZC_API void zc2_free_service(service_t *message);
+
+/* Updates only the mirror field of `key` from a text (null empties it): 0
+ * for a mirrored key; else 1 with a text, 0 without. */
+ZC_API int zc2_check_option(service_t *message, const char *key, const char *text);
+
+/* Updates the mirror of "Async", "Errno" or "Reqid" from an integer: 0; 1
+ * for any other key. */
+ZC_API int zc2_check_option(service_t *message, const char *key, int value);
+
+/* Releases `count` filter records and their texts (malloc blocks); the
+ * array itself is not released. */
+ZC_API void zc2_free_filter(filter_t **filters, int count);
 /* @@cplusplus@@ */
 #endif
 
