@@ -78,6 +78,25 @@ bool ZCRowCell::assign(std::span<const uint8_t> head, std::span<const uint8_t> b
     return true;
 }
 
+bool ZCRowCell::resize(size_t n, uint8_t*& data) {
+    const uint64_t others = uint64_t{row_.encoded_size} - cell_.header - cell_.length;
+    if (others + 5 + n > std::numeric_limits<uint32_t>::max()) return false;
+    data = cell_.data;
+    if (n != cell_.length || !data) {
+        const bool need = n > 0 || cell_.kind == VALUE_STRING;
+        data = need ? static_cast<uint8_t*>(mem_.alloc(n + 1)) : nullptr;
+        if (need && !data) return false;
+        if (cell_.data) mem_.release(cell_.data);
+    }
+    if (data) data[n] = 0;
+    row_.encoded_size = static_cast<uint32_t>(others);
+    cell_.data = data;
+    cell_.length = static_cast<uint32_t>(n);
+    cell_.header = binary_header_size(cell_.length);
+    row_.encoded_size += cell_.header + cell_.length;
+    return true;
+}
+
 std::span<const uint8_t> cell_bytes(const ZCColumnDef& def, const ZCRow& row) {
     const ZCCell& c = row.cells[def.cell];
     if (def.cell != 0) return {c.data, c.data ? c.length : 0};

@@ -54,6 +54,11 @@ class ZCRowCell final : public ZCVarCell {
 public:
     ZCRowCell(ZCRow& row, ZCCell& cell, allocator_t& mem) : row_(row), cell_(cell), mem_(mem) {}
     bool assign(std::span<const uint8_t> head, std::span<const uint8_t> body) override;
+    // Makes room for n bytes (content unset, a zero byte after them); `data`
+    // is where they go (null for an empty non-string cell). False when
+    // memory runs out or the row's encoded size would pass 32 bits (the
+    // cell is then as it was).
+    bool resize(size_t n, uint8_t*& data);
 
 private:
     ZCRow& row_;

@@ -21,7 +21,7 @@ inline constexpr uint64_t kMaxColumns = 4096;
 inline constexpr uint64_t kMaxColumnPairs = 64;
 inline constexpr uint64_t kMaxFilters = 65536;
 inline constexpr uint64_t kMaxKeys = 1u << 24;
-inline constexpr uint64_t kMaxBatchRows = 0xFFFFFFFEu;  // 2^32-1 is refused
+inline constexpr uint64_t kMaxBatchRows = 0x7FFFFFFF;
 // Keys of the header map, of "Exte..." maps and of filters are read into a
 // buffer of this size; a longer one fails the message with 1.
 inline constexpr size_t kKeyBuffer = 64;
