@@ -211,7 +211,10 @@ private:
                     char* text = in_.mp_str_owned(len);
                     if (!text) break;
                     m_.text_keys.push_back(text);
-                    m_.text_key_size += msgpack_string_size(len);
+                    // Counted as the text will be written again: up to a
+                    // zero byte inside it, if any.
+                    m_.text_key_size += msgpack_string_size(std::strlen(text));
+                    (void)len;
                 } else {
                     const int64_t k = in_.mp_int();
                     if (in_.ok()) m_.int_keys.push_back(k);
