@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "table/zc_table_in.h"
 #include "table/zc_table_writer.h"
+#include "transport/zc_cursor.h"
 
 namespace zc {
 namespace {
@@ -29,15 +29,39 @@ constexpr uint32_t code_of(const char (&four)[5]) {
 
 constexpr int kTooLong = 1;  // a key or name too long for its buffer
 
-// A map/array head's item count as a cap check sees it.
+// Every failure of these readers as its result code: the block reader's own
+// code where a block failed, -96 without memory, else -1.
+int read_result(const ZCCursor& in) { return in.result(ZCReadScope::kBlock); }
+
+bool no_memory(ZCCursor& in) { return in.fail(ZCReadError::kNoMemory, ZC_ERR_NO_MEMORY); }
+
+// Releases the bytes of a value read by mp_value.
+void release_value(TypedValue& v) {
+    if (v.type == VALUE_STRING || v.type == VALUE_BINARY) std::free(v.payload.bytes);
+    v.payload.bytes = nullptr;
+}
+
+// The elements an array or map head announced, skipped with everything
+// nested in them (the cursor caps the depth).
+void skip_contents(ZCCursor& in, const TypedValue& head) {
+    if (head.type != VALUE_ARRAY && head.type != VALUE_MAP) return;
+    const uint64_t items = (head.type == VALUE_MAP ? 2 : 1) * static_cast<uint64_t>(head.length);
+    const uint32_t n = in.count(items, UINT32_MAX, 1);
+    for (uint32_t i = 0; i < n && in.ok(); ++i) in.mp_skip();
+}
+
+// Pairs of a map inside an option or a filter.
 constexpr uint64_t kMaxNested = 1u << 20;
+
+// A head's count; nil (-1) counts as none.
+uint64_t head_count(int64_t n) { return n < 0 ? 0 : static_cast<uint64_t>(n); }
 
 class HeaderReader {
 public:
-    HeaderReader(ZCTableIn& in, service_t& m) : in_(in), m_(m) {}
+    HeaderReader(ZCCursor& in, service_t& m) : in_(in), m_(m) {}
 
     int read() {
-        const uint32_t pairs = in_.count(in_.mp_map(), kMaxOptions);
+        const uint32_t pairs = in_.count(head_count(in_.mp_map()), kMaxOptions, 2);
         for (uint32_t i = 0; i < pairs && good(); ++i) {
             char key[kKeyBuffer];
             if (!key_into(key, sizeof key)) break;
@@ -53,7 +77,7 @@ public:
 
 private:
     bool good() const { return in_.ok() && !too_long_; }
-    int result() const { return too_long_ ? kTooLong : in_.code(); }
+    int result() const { return too_long_ ? kTooLong : read_result(in_); }
 
     // A key into its buffer; one that does not fit fails the message with 1.
     bool key_into(char* out, size_t size) {
@@ -64,7 +88,7 @@ private:
 
     // A value that is not kept: its bytes released, anything nested skipped.
     void drop(TypedValue& v) {
-        in_.skip_contents(v);
+        skip_contents(in_, v);
         release_value(v);
     }
 
@@ -72,7 +96,7 @@ private:
         try {
             set_option_value(m_, key, &v);
         } catch (const std::bad_alloc&) {
-            in_.fail(-96);
+            no_memory(in_);
         }
         release_value(v);
     }
@@ -94,7 +118,7 @@ private:
     // The pairs of a map option; under a key beginning "Exte" they are
     // options of their own.
     void read_option_map(bool extension, int64_t announced) {
-        const uint32_t pairs = in_.count(announced, kMaxNested);
+        const uint32_t pairs = in_.count(head_count(announced), kMaxNested, 2);
         for (uint32_t i = 0; i < pairs && good(); ++i) {
             char key[kKeyBuffer];
             if (!key_into(key, sizeof key)) return;
@@ -107,10 +131,10 @@ private:
     void read_columns() {
         std::unique_ptr<ZCTablet> table(ZCTablet::create(table_.c_str()));
         if (!table) {
-            in_.fail(-96);
+            no_memory(in_);
             return;
         }
-        const uint32_t n = in_.count(in_.mp_array(), kMaxColumns);
+        const uint32_t n = in_.count(head_count(in_.mp_array()), kMaxColumns, 1);
         for (uint32_t i = 0; i < n && good(); ++i) read_column(*table);
         if (!good() || table->cols().column_count() == 0) return;
         delete m_.table;  // a second "Columns" replaces the first
@@ -118,7 +142,7 @@ private:
     }
 
     void read_column(ZCTablet& table) {
-        const uint32_t pairs = in_.count(in_.mp_map(), kMaxColumnPairs);
+        const uint32_t pairs = in_.count(head_count(in_.mp_map()), kMaxColumnPairs, 2);
         char name[kNameBuffer] = {};
         int64_t type = 0, length = 0, mask = 0;
         std::unique_ptr<char, decltype(&std::free)> expr(nullptr, &std::free);
@@ -146,23 +170,23 @@ private:
         // A column whose type has no layout would misplace every later
         // value of the rows: the message is refused rather than misread.
         if (type > VALUE_VARIANT) {
-            in_.fail(-1);
+            in_.fail(ZCReadError::kBadData, static_cast<int>(type));
             return;
         }
         // A received expression is kept as the column's first text, so a
         // later write of the table does not send it again.
         if (table.add_column(name, static_cast<int>(type), static_cast<int>(length), static_cast<int>(mask),
                              expr.get(), nullptr) != 0)
-            in_.fail(-96);
+            no_memory(in_);
     }
 
     void read_filters() {
-        const uint32_t n = in_.count(in_.mp_array(), kMaxFilters);
+        const uint32_t n = in_.count(head_count(in_.mp_array()), kMaxFilters, 1);
         for (uint32_t i = 0; i < n && good(); ++i) read_filter();
     }
 
     void read_filter() {
-        const uint32_t pairs = in_.count(in_.mp_map(), kMaxNested);
+        const uint32_t pairs = in_.count(head_count(in_.mp_map()), kMaxNested, 2);
         std::unique_ptr<char, decltype(&std::free)> name(nullptr, &std::free), value(nullptr, &std::free);
         int op = 0, relation = 0;
         for (uint32_t i = 0; i < pairs && good(); ++i) {
@@ -190,7 +214,7 @@ private:
             name.release();
             value.release();
         } catch (const std::bad_alloc&) {
-            in_.fail(-96);
+            no_memory(in_);
         }
     }
 
@@ -199,11 +223,11 @@ private:
         in_.mp_ext_head(type);  // the length is not needed: the items say it all
         if (!in_.ok()) return;
         if (type != kKeysExtInt32 && type != kKeysExtInt64 && type != kKeysExtText) {
-            in_.fail(-1);
+            in_.fail(ZCReadError::kBadData, type);
             return;
         }
         clear_keys(m_);
-        const uint32_t n = in_.count(in_.mp_array(), kMaxKeys);
+        const uint32_t n = in_.count(head_count(in_.mp_array()), kMaxKeys, 1);
         try {
             for (uint32_t i = 0; i < n && in_.ok(); ++i) {
                 if (type == kKeysExtText) {
@@ -221,50 +245,60 @@ private:
                 }
             }
         } catch (const std::bad_alloc&) {
-            in_.fail(-96);
+            no_memory(in_);
         }
         m_.key_kind = type == kKeysExtText ? kKeysText : kKeysInt64;
     }
 
-    ZCTableIn& in_;
+    ZCCursor& in_;
     service_t& m_;
     std::string table_;  // the last "Table" text seen
     bool too_long_ = false;
 };
 
-// One row into the table's fresh current row.
-void read_row(ZCTableIn& in, ZCTablet& table, ZCRow& row) {
+// Bytes one row needs on the wire at the least: the extension head, the
+// fixed part with its bitmap, one byte per variable cell.
+size_t min_row_bytes(const ZCColumns& cols) {
+    return 3 + cols.fixed_size() + cols.bitmap_size() + (cols.cell_count() > 0 ? cols.cell_count() - 1 : 0);
+}
+
+// One variable cell of `n` bytes. Bytes already in the read buffer go
+// straight into the cell; a longer value is gathered as it arrives, so a
+// length the message does not back never claims its memory up front.
+void read_cell(ZCCursor& in, ZCRowCell& cell, uint32_t n, std::vector<uint8_t>& staged) {
+    uint8_t* data = nullptr;
+    if (n > in.can_still_arrive()) return void(in.fail(ZCReadError::kShortData));
+    if (n <= in.buffer().available()) {
+        if (!cell.resize(n, data)) return void(no_memory(in));
+        return in.bytes(data, n);
+    }
+    try {
+        staged.clear();
+        while (staged.size() < n && in.ok()) {
+            const size_t at = staged.size();
+            const size_t chunk = std::min<size_t>(n - at, std::max<size_t>(in.buffer().available(), 1));
+            staged.resize(at + chunk);
+            in.bytes(staged.data() + at, chunk);
+        }
+    } catch (const std::bad_alloc&) {
+        return void(no_memory(in));
+    }
+    if (!in.ok()) return;
+    if (!cell.resize(n, data)) return void(no_memory(in));
+    if (n) std::memcpy(data, staged.data(), n);
+}
+
+// One row into the table's fresh current row. The extension's length and
+// type are not needed: the table's layout says what follows.
+void read_row(ZCCursor& in, ZCTablet& table, ZCRow& row, std::vector<uint8_t>& staged) {
     int8_t type = 0;
-    in.mp_ext_head(type);  // length and type are not needed: the layout says
+    in.mp_ext_head(type);
     if (row.cell_count == 0) return;
     in.bytes(row.cells[0].data, row.cells[0].length + row.cells[0].header);
-    std::vector<uint8_t> staged;
     for (uint32_t i = 1; i < row.cell_count && in.ok(); ++i) {
         const uint32_t n = in.mp_bin_head();
-        if (!in.ok()) return;
         ZCRowCell cell(row, row.cells[i], table.mem());
-        uint8_t* data = nullptr;
-        if (n <= in.available()) {
-            if (!cell.resize(n, data)) return void(in.fail(-96));
-            in.bytes(data, n);
-            continue;
-        }
-        // A length beyond what has arrived: memory grows only as the bytes
-        // do, so a length the message does not back cannot claim it.
-        try {
-            staged.clear();
-            while (staged.size() < n && in.ok()) {
-                const size_t chunk = std::min<size_t>(n - staged.size(), std::max<size_t>(in.available(), 1));
-                const size_t at = staged.size();
-                staged.resize(at + chunk);
-                in.bytes(staged.data() + at, chunk);
-            }
-        } catch (const std::bad_alloc&) {
-            return void(in.fail(-96));
-        }
-        if (!in.ok()) return;
-        if (!cell.resize(n, data)) return void(in.fail(-96));
-        if (n) std::memcpy(data, staged.data(), n);
+        if (in.ok()) read_cell(in, cell, n, staged);
     }
 }
 
@@ -273,30 +307,34 @@ void read_row(ZCTableIn& in, ZCTablet& table, ZCRow& row) {
 int read_header(ZCBuffer& buffer, service_t*& out) {
     out = nullptr;
     std::unique_ptr<service_t> m(new (std::nothrow) service_t);
-    if (!m) return -96;
-    ZCTableIn in(buffer);
+    if (!m) return ZC_ERR_NO_MEMORY;
+    ZCCursor in(buffer);
     const int r = HeaderReader(in, *m).read();
+    // Without a table no rows follow: the rest of the message (its end
+    // marker) is read here, so the next exchange starts on a boundary.
+    if (r == 0 && !m->table && !in.finish(false)) return read_result(in);
     if (r == 0) out = m.release();
     return r;
 }
 
 int read_batch(ZCBuffer& buffer, ZCTablet& table, bool& end) {
     end = false;
-    ZCTableIn in(buffer);
+    ZCCursor in(buffer);
     const int64_t announced = in.mp_array();
-    if (!in.ok()) return in.code();
-    if (announced < 0) {
-        end = true;  // nil: the end marker
-        return 0;
+    if (in.ok() && announced < 0) {
+        // The end marker: the message is read to its end.
+        end = in.finish(false);
+        return read_result(in);
     }
-    const uint32_t rows = in.count(announced, kMaxBatchRows);
+    const uint32_t rows = in.count(head_count(announced), kMaxBatchRows, min_row_bytes(table.cols()));
+    std::vector<uint8_t> staged;
     for (uint32_t i = 0; i < rows && in.ok(); ++i) {
         ZCRow* row = table.append_row();
-        if (!row) return -96;
-        read_row(in, table, *row);
+        if (!row) return ZC_ERR_NO_MEMORY;
+        read_row(in, table, *row, staged);
         if (!in.ok()) table.rollback();
     }
-    return in.code();
+    return read_result(in);
 }
 
 }  // namespace zc

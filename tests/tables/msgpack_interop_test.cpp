@@ -68,7 +68,7 @@ TEST(MsgpackInterop, OurRequestAndRowsDecodeToTheExpectedItems) {
               "'Filters': [{'L': 'GN', 'O': 8, 'R': 'W3.%', 'Or': 1}]}");
     EXPECT_EQ(items[1],
               "[ext(32,000003e900003ff8000000000000ff0f1fc4026162), "
-              "ext(32,000003e900003ff800000000000000001dc400)]");
+              "ext(32,000003e900003ff800000000000000000dc400)]");
     EXPECT_EQ(items[2], "nil");
 }
 

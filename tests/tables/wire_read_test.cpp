@@ -174,7 +174,7 @@ struct BadHeader {
 TEST(WireRead, BadHeadersFailWithTheirCodes) {
     const std::string k64(64, 'k'), k63(63, 'k'), n32(32, 'n');
     Bytes deep;
-    for (int i = 0; i < 40; ++i) deep.push_back(0x81), deep.push_back(0x01);
+    for (int i = 0; i < 70; ++i) deep.push_back(0x81), deep.push_back(0x01);
     deep.push_back(0x01);
     const BadHeader cases[] = {
         {"key of 64 bytes", concat({hex("81"), str(k64), hex("01")}), 1},
