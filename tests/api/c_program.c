@@ -17,6 +17,35 @@ static int failures = 0;
 
 int main(void) {
     CHECK(ZC_OK == 0);
+    {
+        /* A table and a request message from C; a stored message read back
+         * through a memory stream. */
+        static const unsigned char stored[] = {0x01, 0x00, 0x00, 0x09, 0x81, 0xa5, 'E', 'r', 'r', 'n', 'o',
+                                               0x07, 0xc0};
+        ZCBaseObject *table = zc2_new_table("Point");
+        service_t *req = zc2_new_request();
+        service_t *resp = NULL;
+        ZCBuffer *in = zc2_new_stream(stored, sizeof stored);
+        CHECK(table != NULL && req != NULL && in != NULL);
+        CHECK(zc2_add_column(table, "ID", VALUE_INT32, 0, 0, NULL, NULL) == 0);
+        CHECK(zc2_add_column(table, "GN", VALUE_STRING, 0, 0, NULL, NULL) == 0);
+        CHECK(zc2_append_row(table) == 0);
+        zc2_bind_int32(table, 0, 1001, -1);
+        zc2_bind_string(table, 1, "W3.N1.P1");
+        CHECK(zc2_column_int(table, 0) == 1001);
+        CHECK(strcmp(zc2_column_string(table, 1), "W3.N1.P1") == 0);
+        zc2_set_table(req, table);
+        CHECK(zc2_get_table(req) == table);
+        CHECK(zc2_set_option(req, "Action", "Select") == 0);
+        CHECK(zc2_add_filter(req, "GN", 8, "W3.%", 0) == 0);
+        CHECK(zc2_get_filter_count(req) == 1);
+        CHECK(zc2_get_response(in, &resp) == 0 && resp != NULL);
+        CHECK(zc2_get_errno(resp) == 7 && zc2_get_table(resp) == NULL);
+        CHECK(zc2_make_uuid("abc") == 0x1EF9B64200112752LL);
+        zc2_free_response(resp);
+        zc2_free_request(req);
+        zc2_free_stream(in);
+    }
     CHECK(ZC_ERR_COMM == -97);
     {
         /* Time helpers (the test runs with TZ=UTC). */
