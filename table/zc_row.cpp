@@ -10,15 +10,15 @@ bool make_row(const ZCColumns& cols, allocator_t& mem, ZCRow& row) {
     row = ZCRow{};
     const auto& templates = cols.templates();
     if (templates.empty()) return true;
-    auto* cells = static_cast<ZCCell*>(mem.alloc(templates.size() * sizeof(ZCCell)));
-    if (!cells) return false;
-    std::memcpy(static_cast<void*>(cells), templates.data(), templates.size() * sizeof(ZCCell));
+    // The cells and cell 0's bytes (fixed part and bitmap) in one piece.
+    const size_t cells_size = templates.size() * sizeof(ZCCell);
     const uint32_t fixed = cols.fixed_size() + cols.bitmap_size();
-    cells[0].data = static_cast<uint8_t*>(mem.alloc_zeroed(fixed));
-    if (!cells[0].data) {
-        mem.release(cells);
-        return false;
-    }
+    auto* block = static_cast<uint8_t*>(mem.alloc(cells_size + fixed));
+    if (!block) return false;
+    auto* cells = reinterpret_cast<ZCCell*>(block);
+    std::memcpy(static_cast<void*>(cells), templates.data(), cells_size);
+    cells[0].data = block + cells_size;
+    std::memset(cells[0].data, 0, fixed);
     row.cells = cells;
     row.cell_count = static_cast<uint32_t>(templates.size());
     row.encoded_size = fixed + 2 * (row.cell_count - 1);
@@ -27,7 +27,8 @@ bool make_row(const ZCColumns& cols, allocator_t& mem, ZCRow& row) {
 
 void free_row(allocator_t& mem, ZCRow& row) {
     if (!mem.is_arena()) {
-        for (uint32_t i = 0; i < row.cell_count; ++i) mem.release(row.cells[i].data);
+        // Cell 0's bytes live in the cells' own block.
+        for (uint32_t i = 1; i < row.cell_count; ++i) mem.release(row.cells[i].data);
         mem.release(row.cells);
     }
     row = ZCRow{};
