@@ -64,5 +64,7 @@ int ack(ZCClient* client, const Options& options, const std::vector<std::string>
 int browse(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int object(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int id(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int select(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int sql(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 
 }  // namespace zccli

@@ -29,6 +29,7 @@ bool parse_args(const std::vector<std::string>& in, const std::set<std::string>&
             if (eq != std::string::npos) out.values[name] = word.substr(eq + 1);
             else if (i + 1 < in.size()) out.values[name] = in[++i];
             else { error = name + " needs a value"; return false; }
+            out.every[name].push_back(out.values[name]);
         } else {
             error = "unknown option " + name;
             return false;

@@ -12,7 +12,8 @@ namespace zccli {
 
 struct Args {
     std::vector<std::string> positional;
-    std::map<std::string, std::string> values;  // by option name, "--from"
+    std::map<std::string, std::string> values;  // by option name, "--from"; the last one given
+    std::map<std::string, std::vector<std::string>> every;  // each value given, in order
     std::set<std::string> switches;
 
     bool has(const std::string& name) const { return values.count(name) || switches.count(name); }

@@ -16,6 +16,9 @@ const std::vector<Subcommand>& subcommands() {
         {"browse", "the schema as a tree: browse [DATABASE | DATABASE.NODE]", browse, true},
         {"object", "every field of one object: object NAME|ID", object, true},
         {"id", "ids of points, nodes or databases: id NAME...", id, true},
+        {"select", "rows of a table: select TABLE [--where \"COL OP VALUE\"]... [--columns A,B] [--limit N] [--csv]",
+         select, false},
+        {"sql", "rows of a statement: sql \"Select * from Point where GN like 'UNIT1.%'\" [--csv]", sql, false},
     };
     return table;
 }
