@@ -968,6 +968,169 @@ ZC_API int zc2_get_filter_count(service_t *message);
 /* @@options@@ */
 
 /* ======================================================================== */
+/* Control: status commands and control writes                              */
+/* ======================================================================== */
+/*
+ * Status commands change chosen bits of points' current status words,
+ * optionally with a new value, as an "Update" of the "Realtime" table on
+ * the connection of the first point:
+ *   1  clears 0x0020                 4  sets 0x0100 with the values (force)
+ *   2  sets/clears 0x0040 by flag    5  clears 0x0100 (clear the force)
+ *   3  sets/clears 0x2000 by flag    6  writes the whole word 0 and values
+ * results[i] receives point i's code from the reply's "EC" column, or -1
+ * when the reply gave none (a short or refused reply). Returns 0 (also for
+ * count 0 and whenever the reply carried a table), -10 for a command outside
+ * 1..6, -1 for a negative count or a null array, -98 without a usable
+ * connection, the failing table-protocol step's code, or the server's error
+ * number when the reply carried no table. values[] is read for commands 4
+ * and 6 only.
+ */
+ZC_API int zc2_command(ZCClient *client, int command, int count, const int *ids, int flag,
+                       const double *values, int *results);
+ZC_API int zc2_command_tags(ZCClient *client, int command, int count, const char *const *names,
+                            int flag, const double *values, int *results);
+/* Command 4: forces the values. */
+ZC_API int zc2_force(ZCClient *client, int count, const int *ids, const double *values,
+                     int *results);
+ZC_API int zc2_force_tags(ZCClient *client, int count, const char *const *names,
+                          const double *values, int *results);
+/* Command 5: clears the force. */
+ZC_API int zc2_clear_force(ZCClient *client, int count, const int *ids, int *results);
+ZC_API int zc2_clear_force_tags(ZCClient *client, int count, const char *const *names,
+                                int *results);
+/* Command 3 with the caller's flag. */
+ZC_API int zc2_custom_control(ZCClient *client, int count, const int *ids, int flag,
+                              int *results);
+ZC_API int zc2_custom_control_tags(ZCClient *client, int count, const char *const *names,
+                                   int flag, int *results);
+
+/*
+ * Control writes: timed values of a point type (0 AX, 1 DX, 2 I2, 3 I4,
+ * 4 R8) sent as a current-value write flagged as a control command (0x0800)
+ * or as its feedback (0x1000), routed by ids[0]. A null times array sends
+ * time 0 for every point. results[i] receives point i's code. 0; -1 for a
+ * bad type, a negative count or a null array; -98 without a usable
+ * connection; -97 for a failed exchange (the connection broken); -10 for an
+ * error reply.
+ */
+ZC_API int zc2_ctrl_command(ZCClient *client, int type, int count, const int *ids,
+                            const double *times, const short *statuses, const double *values,
+                            int *results);
+ZC_API int zc2_ctrl_feedback(ZCClient *client, int type, int count, const int *ids,
+                             const double *times, const short *statuses, const double *values,
+                             int *results);
+
+/* @@control@@ */
+
+/* ======================================================================== */
+/* Alarm and archive queries                                                */
+/* ======================================================================== */
+#ifndef ZC_TIMED_VALUE_DEFINED
+#define ZC_TIMED_VALUE_DEFINED
+/* One timed value: seconds since 1970, status word, value. */
+typedef struct ZCTimedValue {
+    double time;
+    int16_t status;
+    double value;
+} ZCTimedValue;
+#endif
+
+/* One alarm of an alarm list. The first six fields are laid out as
+ * ZCAlarmValue. GN, ED and EU come from the point's record (empty when the
+ * point was not found); desc is a readable description of the alarm kind
+ * (GBK text); state is 1 active and unacknowledged, 2 cleared but
+ * unacknowledged, 3 active and acknowledged, 0 otherwise; AL and AC are the
+ * alarm row's columns of those names. */
+typedef struct ZCAlarmEntry {
+    int32_t ID;
+    double TF;
+    double TA;
+    double TM;
+    int16_t DS;
+    double AV;
+    int32_t RT;
+    char GN[60];
+    char ED[60];
+    char EU[20];
+    char desc[32];
+    int32_t state;
+    int32_t AL;
+    int32_t AC;
+} ZCAlarmEntry;
+
+/* A self-contained list of alarms; release with zc2_free_alarm. */
+typedef struct ZCAlarmList {
+    int64_t count;
+    ZCAlarmEntry *entries;
+} ZCAlarmList;
+
+/* The records of one point; release with zc2_free_archive. */
+typedef struct ZCArchive {
+    int64_t count;
+    ZCTimedValue *records; /* null when count is 0 */
+} ZCArchive;
+
+/*
+ * Alarm queries on the primary connection. A condition text is a sequence
+ * of clauses "NAME OP VALUE" joined by "and" / "or" (any case); OP is one of
+ * = != > < >= <= in, not in, like, not like, regexp. Values keep their
+ * quotes; a value with blanks must be in parentheses. On success *list is a
+ * new list (possibly of 0 entries); on any failure it is null. Results: 0;
+ * -10 a null list out or a condition that does not parse (nothing sent);
+ * -96 out of memory; -98 no usable primary connection; the failing
+ * table-protocol step's code; the server's error number when the alarm
+ * reply carried no table (also "response error=N" on standard output); -10
+ * when the alarm reply lacks one of the alarm columns.
+ */
+ZC_API int zc2_get_real_alarm_filter(ZCClient *client, const char *condition, ZCAlarmList **list);
+/* Current alarms of the points whose name is like `pattern` (null: all),
+ * of alarm level `level` when it is 1..8. */
+ZC_API int zc2_get_real_alarm(ZCClient *client, const char *pattern, unsigned int level,
+                              ZCAlarmList **list);
+/* The same, restricted to the names matching the group code's pattern and
+ * at most 3 characters of `tail`. */
+ZC_API int zc2_get_real_alarm_oem(ZCClient *client, const char *pattern, const char *tail,
+                                  int group, unsigned int level, ZCAlarmList **list);
+/* Alarms raised in [begin, end]; rows `second` .. `second + first` - 1 when
+ * either limit number is non-zero (sent as "Limit" = "second,first"). */
+ZC_API int zc2_get_hist_alarm_filter(ZCClient *client, double begin, double end,
+                                     const char *condition, int first, int second,
+                                     ZCAlarmList **list);
+ZC_API int zc2_get_hist_alarm(ZCClient *client, double begin, double end, const char *pattern,
+                              unsigned int level, ZCAlarmList **list);
+/* The number of alarms raised in [begin, end] matching the condition. */
+ZC_API int zc2_get_hist_alarm_count(ZCClient *client, double begin, double end,
+                                    const char *condition, int64_t *count);
+/* Releases a list; null is ignored. */
+ZC_API void zc2_free_alarm(ZCAlarmList *list);
+
+/*
+ * Archives by point name: span (zc2_get_archive) or plot
+ * (zc2_get_archive_plot) records over [begins[i], ends[i]] at intervals[i]
+ * seconds; ends[] is aligned in place as the history reads do. Names are
+ * read on the servers that hold them, one history read per server. On
+ * success archives[i] is a new archive (empty when the point had no
+ * records) and errors[i] the point's code; on failure every archive is null.
+ * Results as the history reads; -1 for a null array or name.
+ */
+ZC_API int zc2_get_archive(ZCClient *client, int count, const char *const *names,
+                           const double *begins, double *ends, const int *intervals,
+                           ZCArchive **archives, int *errors);
+ZC_API int zc2_get_archive_plot(ZCClient *client, int count, const char *const *names,
+                                const double *begins, double *ends, const int *intervals,
+                                ZCArchive **archives, int *errors);
+/* Releases each non-null archive of the array and sets its entry to null. */
+ZC_API void zc2_free_archive(int count, ZCArchive **archives);
+/* zc2_get_snap_byname and zc2_get_value_byname for an array of names. */
+ZC_API int zc2_get_snapshot(ZCClient *client, int count, const char *const *names, double time,
+                            short *statuses, double *values, int *errors);
+ZC_API int zc2_get_value(ZCClient *client, int count, const char *const *names, double *times,
+                         short *statuses, double *values, int *errors);
+
+/* @@queries@@ */
+
+
+/* ======================================================================== */
 /* Time, sleep and tokens                                                   */
 /* ======================================================================== */
 /* Local calendar fields (year, month 1-12, day, hour, minute, second; out of

@@ -22,6 +22,7 @@ namespace zcsim {
 class HandlerRegistry;
 class PlantModel;
 class HistoryStore;
+class CurrentValues;
 
 struct User {
     std::string name;
@@ -137,6 +138,9 @@ public:
     // The history this server answers reads from (generated records plus
     // written ones); history writes insert into it. Shared by nobody else.
     std::shared_ptr<HistoryStore> history() const;
+    // The values clients wrote, the status commands' overrides and the flag
+    // of each point's last control write.
+    std::shared_ptr<CurrentValues> values() const;
 
     // Binary-command handlers by (command, kind byte). Add handlers before
     // start(); the system-time handlers are registered by the constructor.

@@ -28,7 +28,36 @@ HistRecord generated(const HistPoint& p, double k) {
     return {t, 0, quantize(p.type, evaluate_signal(*p.signal, t))};
 }
 
+constexpr int16_t kForcedBit = 0x0100;
+
 }  // namespace
+
+HistRecord HistoryStore::generated_at(const HistPoint& p, double k, const Forces& forces) {
+    const double t = k * p.period;
+    for (const ForceSpan& f : forces)
+        if (t >= f.from && t < f.to) return {t, kForcedBit, f.value};
+    return generated(p, k);
+}
+
+HistoryStore::Forces HistoryStore::forces_of(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = forces_.find(id);
+    return it == forces_.end() ? Forces{} : it->second;
+}
+
+void HistoryStore::force(int32_t id, double t, double value) {
+    std::lock_guard lock(mutex_);
+    Forces& spans = forces_[id];
+    if (!spans.empty() && std::isinf(spans.back().to)) spans.back().to = t;  // a new force value
+    spans.push_back({t, std::numeric_limits<double>::infinity(), value});
+}
+
+void HistoryStore::unforce(int32_t id, double t) {
+    std::lock_guard lock(mutex_);
+    auto it = forces_.find(id);
+    if (it != forces_.end() && !it->second.empty() && std::isinf(it->second.back().to))
+        it->second.back().to = t;
+}
 
 double quantize(int type, double value) {
     if (type >= 1 && type <= 3 && std::isnan(value)) return 0;  // no integer stands for it
@@ -92,6 +121,7 @@ void HistoryStore::clear() {
     std::lock_guard lock(mutex_);
     written_.clear();
     cache_.clear();
+    forces_.clear();
 }
 
 double HistoryStore::count_bound(const HistPoint& p, double begin, double end) const {
@@ -118,12 +148,13 @@ std::vector<HistRecord> HistoryStore::range(const HistPoint& p, double begin, do
     std::vector<HistRecord> out;
     double k = 0, last = -1;
     if (!grid_span(p, begin, end, k, last)) return written_part;
+    const Forces forces = forces_of(p.id);
     // Counted with an integer: far from 0, k + 1 may round back to k.
     const size_t n = static_cast<size_t>(std::min(last - k + 1, double(kMaxScan)));
     out.reserve(n + written_part.size());
     auto w = written_part.begin();
     for (size_t i = 0; i < n; ++i) {
-        const HistRecord g = generated(p, k + static_cast<double>(i));
+        const HistRecord g = generated_at(p, k + static_cast<double>(i), forces);
         while (w != written_part.end() && w->time < g.time) out.push_back(*w++);
         if (w != written_part.end() && w->time == g.time) continue;  // the written one hides it
         out.push_back(g);
@@ -137,7 +168,7 @@ std::optional<HistRecord> HistoryStore::last_before(const HistPoint& p, double t
     if (p.signal && p.period > 0 && std::isfinite(t)) {
         double k = std::ceil(t / p.period) - 1;
         if (k * p.period >= t) k -= 1;
-        if (k * p.period < t) best = generated(p, k);
+        if (k * p.period < t) best = generated_at(p, k, forces_of(p.id));
     }
     std::lock_guard lock(mutex_);
     auto it = written_.find(p.id);
@@ -154,7 +185,7 @@ std::optional<HistRecord> HistoryStore::first_after(const HistPoint& p, double t
     if (p.signal && p.period > 0 && std::isfinite(t)) {
         double k = std::floor(t / p.period) + 1;
         if (k * p.period <= t) k += 1;
-        if (k * p.period > t) best = generated(p, k);
+        if (k * p.period > t) best = generated_at(p, k, forces_of(p.id));
     }
     std::lock_guard lock(mutex_);
     auto it = written_.find(p.id);

@@ -78,6 +78,11 @@ public:
     // Forgets everything written (tests).
     void clear();
 
+    // --- forces: from `t` on, generated records carry `value` (already in
+    // the point's type) with the forced bit 0x0100, until unforce ---
+    void force(int32_t id, double t, double value);
+    void unforce(int32_t id, double t);
+
     // --- readers (generated and written records merged) ---
     // An upper bound of the records in [begin, end].
     double count_bound(const HistPoint& p, double begin, double end) const;
@@ -90,12 +95,23 @@ public:
 
 private:
     using Series = std::map<double, HistRecord>;
+    struct ForceSpan {
+        double from = 0;
+        double to = 0;  // infinity while the force lasts
+        double value = 0;
+    };
+    using Forces = std::vector<ForceSpan>;
+
+    Forces forces_of(int32_t id) const;  // takes the lock
+    // A generated record, forced when a span covers its time.
+    static HistRecord generated_at(const HistPoint& p, double k, const Forces& forces);
 
     mutable std::mutex mutex_;
     double default_period_ = kDefaultPeriod;
     std::map<int32_t, double> periods_;
     std::map<int32_t, Series> written_;
     std::map<int32_t, std::vector<HistRecord>> cache_;
+    std::map<int32_t, Forces> forces_;
 };
 
 }  // namespace zcsim

@@ -21,6 +21,7 @@
 #include "sim/zc_sim_state.h"
 #include "sim/zc_sim_table.h"
 #include "sim/zc_sim_value_handlers.h"
+#include "sim/zc_sim_values.h"
 #include "sim/zc_sim_write_handlers.h"
 
 namespace zcsim {
@@ -47,6 +48,8 @@ struct Server::Impl {
             tables->alarms = alarms;
             register_table_selects(tables->registry);
             register_table_sql(tables->registry);
+            register_table_updates(tables->registry);
+            register_table_alarms(tables->registry);
         }
     }
 
@@ -206,6 +209,7 @@ void Server::set_clock(int64_t t) { impl_->state.set_clock(t); }
 HandlerRegistry& Server::handlers() { return impl_->registry; }
 
 std::shared_ptr<HistoryStore> Server::history() const { return impl_->history; }
+std::shared_ptr<CurrentValues> Server::values() const { return impl_->values; }
 
 std::string Server::plant_error() const { return impl_->plant_error; }
 

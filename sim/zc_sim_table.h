@@ -147,8 +147,18 @@ struct TableService {
     std::shared_ptr<AlarmStore> alarms;
 };
 
+// A select over rows laid out as `all` (one value per column): filters,
+// count(*), "Limit" and the requested columns, as every "Select" answers.
+TableResponse select_rows(const TableRequest& req, const std::string& name, const std::vector<TableColumn>& all,
+                          const std::vector<std::vector<TableValue>>& rows);
+
 // The Select handlers of "Point" and "Realtime" and ExecSQL.
 void register_table_selects(TableRegistry& registry);
 void register_table_sql(TableRegistry& registry);
+// "Update" on "Realtime": the status commands (force, clear force, status
+// bits, whole-word writes).
+void register_table_updates(TableRegistry& registry);
+// "Select" on "Alarm" (current alarms) and "AAlarm" (alarm history).
+void register_table_alarms(TableRegistry& registry);
 
 }  // namespace zcsim

@@ -111,16 +111,6 @@ bool projection(const TableRequest& req, const std::vector<TableColumn>& all, st
 TableResponse select(TableContext& ctx, const TableRequest& req, const PlantTable& table, const std::string& name) {
     const PlantService& plant = *ctx.plant;
     const std::vector<TableColumn> all = table.columns(plant);
-    TableResponse failure;
-    RowFilter filter;
-    std::vector<size_t> picked;
-    size_t skip = 0, keep = 0;
-    const bool count = is_count(req);
-    if (!filter.prepare(req.filters, all, failure)) return failure;
-    if (!count && !projection(req, all, picked, failure)) return failure;
-    if (!parse_limit(req.text("Limit"), skip, keep))
-        return TableResponse::failure(kTableErrRequest, "bad \"Limit\": \"" + req.text("Limit") + "\"");
-
     std::vector<PlantPoint> points;
     if (req.key_kind != 0) {
         Keyed k = keyed_points(plant, req);
@@ -131,13 +121,31 @@ TableResponse select(TableContext& ctx, const TableRequest& req, const PlantTabl
     } else {
         points = served_points(plant);
     }
+    std::vector<std::vector<TableValue>> rows;
+    rows.reserve(points.size());
+    for (const PlantPoint& p : points) rows.push_back(table.row(p, all, ctx));
+    return select_rows(req, name, all, rows);
+}
+
+}  // namespace
+
+TableResponse select_rows(const TableRequest& req, const std::string& name, const std::vector<TableColumn>& all,
+                          const std::vector<std::vector<TableValue>>& rows) {
+    TableResponse failure;
+    RowFilter filter;
+    std::vector<size_t> picked;
+    size_t skip = 0, keep = 0;
+    const bool count = is_count(req);
+    if (!filter.prepare(req.filters, all, failure)) return failure;
+    if (!count && !projection(req, all, picked, failure)) return failure;
+    if (!parse_limit(req.text("Limit"), skip, keep))
+        return TableResponse::failure(kTableErrRequest, "bad \"Limit\": \"" + req.text("Limit") + "\"");
 
     TableResponse resp;
     resp.table = name;
     resp.has_table = true;
     int64_t matched = 0;
-    for (const PlantPoint& p : points) {
-        std::vector<TableValue> row = table.row(p, all, ctx);
+    for (const std::vector<TableValue>& row : rows) {
         if (!filter.matches(row)) continue;
         ++matched;
         if (count || static_cast<size_t>(matched) <= skip || resp.rows.size() >= keep) continue;
@@ -154,8 +162,6 @@ TableResponse select(TableContext& ctx, const TableRequest& req, const PlantTabl
     for (size_t i : picked) resp.columns.push_back(all[i]);
     return resp;
 }
-
-}  // namespace
 
 void register_table_selects(TableRegistry& registry) {
     auto add = [&](const std::string& name, const PlantTable& table) {

@@ -13,7 +13,11 @@ namespace {
 constexpr uint16_t kGatewayBit = 0x100;
 constexpr uint32_t kVersionNewForms = 0x30200;
 
+constexpr uint16_t kControlCommand = 0x0800;
+constexpr uint16_t kControlFeedback = 0x1000;
+
 struct WriteForm {
+    uint16_t control = 0;    // 0x0800 / 0x1000: recorded per point
     bool by_name = false;
     bool item_time = true;   // false: one time before the type byte
     bool status = true;      // items carry a status word
@@ -29,6 +33,12 @@ std::optional<WriteForm> form_of(uint16_t flag, const Peer& peer) {
         f.item_time = f.status = false;
         f.raw_answer = true;
         f.min_version = kVersionNewForms;
+        return f;
+    }
+    // Control writes: the plain form by id, answered with codes on every
+    // connection.
+    if (flag == kControlCommand || flag == kControlFeedback) {
+        f.control = flag;
         return f;
     }
     if (((flag & kGatewayBit) != 0) != peer.is_gateway()) return std::nullopt;
@@ -84,6 +94,7 @@ bool write_item(ItemReader& in, const WriteForm& f, int type, double time, bool 
     if (point)
         values.set(point->id, {time, static_cast<int16_t>(status),
                                held_value(*point_type_of(*point), value)});
+    if (point && f.control) values.record_control(point->id, f.control);
     return true;
 }
 

@@ -19,6 +19,55 @@ std::optional<CurrentValue> CurrentValues::written(int32_t id) const {
 void CurrentValues::clear() {
     std::lock_guard lock(mutex_);
     values_.clear();
+    overrides_.clear();
+    control_flags_.clear();
+}
+
+void CurrentValues::set_status_bits(int32_t id, uint16_t mask, uint16_t bits) {
+    std::lock_guard lock(mutex_);
+    StatusOverride& o = overrides_[id];
+    o.mask |= mask;
+    o.bits = static_cast<uint16_t>((o.bits & ~mask) | (bits & mask));
+}
+
+void CurrentValues::force(int32_t id, double value) {
+    std::lock_guard lock(mutex_);
+    StatusOverride& o = overrides_[id];
+    o.mask |= kStatusForced;
+    o.bits |= kStatusForced;
+    o.forced = value;
+}
+
+void CurrentValues::unforce(int32_t id) {
+    std::lock_guard lock(mutex_);
+    StatusOverride& o = overrides_[id];
+    o.mask |= kStatusForced;
+    o.bits &= static_cast<uint16_t>(~kStatusForced);
+    o.forced.reset();
+}
+
+void CurrentValues::drop_override(int32_t id) {
+    std::lock_guard lock(mutex_);
+    overrides_.erase(id);
+}
+
+std::optional<StatusOverride> CurrentValues::override_of(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = overrides_.find(id);
+    if (it == overrides_.end()) return std::nullopt;
+    return it->second;
+}
+
+void CurrentValues::record_control(int32_t id, uint16_t flag) {
+    std::lock_guard lock(mutex_);
+    control_flags_[id] = flag;
+}
+
+std::optional<uint16_t> CurrentValues::control_flag(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = control_flags_.find(id);
+    if (it == control_flags_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<int> point_type_of(const ObjectRec& obj) {
@@ -27,11 +76,18 @@ std::optional<int> point_type_of(const ObjectRec& obj) {
 }
 
 CurrentValue current_value(const ObjectRec& point, const CurrentValues& values, uint32_t clock) {
-    if (auto written = values.written(point.id)) return *written;
     CurrentValue v;
-    v.time = clock;
-    if (point.signal)
-        v.value = held_value(point_type_of(point).value_or(4), evaluate_signal(*point.signal, clock));
+    if (auto written = values.written(point.id)) {
+        v = *written;
+    } else {
+        v.time = clock;
+        if (point.signal)
+            v.value = held_value(point_type_of(point).value_or(4), evaluate_signal(*point.signal, clock));
+    }
+    if (auto o = values.override_of(point.id)) {
+        if (o->forced) v.value = *o->forced;
+        v.status = static_cast<int16_t>((static_cast<uint16_t>(v.status) & ~o->mask) | o->bits);
+    }
     return v;
 }
 

@@ -61,6 +61,12 @@ int history(ZCClient* client, const Options& options, const std::vector<std::str
 int trend(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int alarms(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int ack(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int force(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int unforce(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int control(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int archive(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+// The alarms a condition text picks (alarms --where).
+int alarms_where(ZCClient* client, const std::string& condition, bool history, double from, double to, bool csv);
 int browse(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int object(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int id(ZCClient* client, const Options& options, const std::vector<std::string>& args);

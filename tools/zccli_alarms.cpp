@@ -1,7 +1,9 @@
 // zccli alarms [NAME...] [--history] [--from T] [--to T] [--csv]: current
 // alarms, or with --history the alarms between two times, of points
 // (DB.NODE.POINT) and of every point below nodes or databases (DB.NODE,
-// DB). Without names: below every node of every database.
+// DB). Without names: below every node of every database. With --where
+// COND the server picks the alarms by a condition text instead
+// (zccli_alarms_where.cpp).
 #include <algorithm>
 #include <cstdio>
 
@@ -24,7 +26,7 @@ struct Request {
 };
 
 int usage(const std::string& why) {
-    std::fprintf(stderr, "zccli: %s\nusage: zccli alarms [NAME...] [--history [--from T] [--to T]] [--csv]\n",
+    std::fprintf(stderr, "zccli: %s\nusage: zccli alarms [NAME... | --where COND] [--history [--from T] [--to T]] [--csv]\n",
                  why.c_str());
     return kExitUsage;
 }
@@ -105,7 +107,7 @@ Row alarm_row(const ZCAlarmValue& a, const std::map<int, NamedPoint>& names, boo
 
 int parse(ZCClient* client, const std::vector<std::string>& in, Request& r, Args& args) {
     std::string error;
-    if (!parse_args(in, {"--from", "--to"}, {"--history", "--csv"}, args, error)) return usage(error);
+    if (!parse_args(in, {"--from", "--to", "--where"}, {"--history", "--csv"}, args, error)) return usage(error);
     r.history = args.switches.count("--history") > 0;
     if (!r.history && (args.has("--from") || args.has("--to"))) return usage("--from and --to need --history");
     if (r.history) {
@@ -124,6 +126,10 @@ int alarms(ZCClient* client, const Options& options, const std::vector<std::stri
     Request r;
     Args args;
     if (int code = parse(client, in, r, args); code >= 0) return code;
+    if (args.has("--where")) {
+        if (!args.positional.empty()) return usage("--where picks the alarms itself: give no NAME");
+        return alarms_where(client, args.value("--where"), r.history, r.from, r.to, args.switches.count("--csv") > 0);
+    }
     int rc = 0;
     if (args.positional.empty()) rc = all_nodes(client, r.nodes);
     std::vector<ZCAlarmValue> found;
