@@ -198,5 +198,35 @@ expect "ack unknown database" 1 "NOPE\.X\.Y: error -10" -- ack UNIT1.BOILER.BURN
 expect "ack nothing" 2 "at least one point name" -- ack
 stop_sims
 
+# --- force, control, alarms by condition, archives by name ------------------
+start_sim --server-id 2 --no-banner --clock $A
+aux_port=$sim_port
+start_sim --server-id 1 --no-banner --clock $A --server-port "2=$aux_port"
+expect "force" 0 "UNIT1\.BOILER\.STEAM_P = 55 at .*status 0x0100" -- force UNIT1.BOILER.STEAM_P 55
+expect "forced, seen by get" 0 "^UNIT1\.BOILER\.STEAM_P .* 55 .*0x0100" -- get UNIT1.BOILER.STEAM_P
+expect "unforce" 0 "clearing the force of UNIT1\.BOILER\.STEAM_P: ok" -- unforce unit1.boiler.steam_p
+out=$(cli get UNIT1.BOILER.STEAM_P 2>&1)
+grep -q "0x0100" <<<"$out" && fail "still forced after unforce: $out"
+expect "force unknown point" 1 "forcing UNIT1\.NOPE\.X failed: -10" -- force UNIT1.NOPE.X 1
+expect "force bad value" 2 "bad value abc" -- force UNIT1.BOILER.STEAM_P abc
+expect "unforce one name" 2 "one NAME" -- unforce
+expect "control" 0 "UNIT1\.BOILER\.BURNERS = 3 at" -- control UNIT1.BOILER.BURNERS 3
+expect "control feedback" 0 "control feedback to UNIT1\.BOILER\.BURNERS: ok" -- \
+  control UNIT1.BOILER.BURNERS 4 --feedback
+expect "control unknown point" 1 "not a point the server knows" -- control UNIT1.NOPE.X 1
+# Conditions go to the server logged in to: the wind is on the second one.
+aux() { "$zccli" --port "$aux_port" --password deveruzer "$@" 2>&1; }
+out=$(aux alarms --where "GN like 'WEATHER%' and AL = 1" --csv) || fail "alarms --where: $out"
+grep -Eq "${wind_row}0," <<<"$out" || fail "alarms --where: $out"
+out=$(aux alarms --where "PN = NOTHING" --csv) || fail "alarms --where none: $out"
+grep -q "WIND" <<<"$out" && fail "alarms --where none: $out"
+expect "alarms --where bad" 1 "reading alarms failed: -10" -- alarms --where "PN not = 1"
+expect "alarms --where and names" 2 "give no NAME" -- alarms UNIT1 --where "AL = 1"
+out=$(cli archive UNIT1.GEN.MW weather.station.wind --from -10m --interval 60 --csv 2>&1) || fail "archive: $out"
+grep -q "^WEATHER\.STATION\.WIND,1797008747," <<<"$out" || fail "archive across servers: $out"
+grep -q "^UNIT1\.GEN\.MW,1797008747," <<<"$out" || fail "archive of the first server: $out"
+expect "archive unknown point" 1 "reading UNIT1\.NOPE\.X failed" -- archive UNIT1.GEN.MW UNIT1.NOPE.X --from -10m
+stop_sims
+
 [ "$failures" -eq 0 ] && echo ok
 exit "$failures"
