@@ -1129,6 +1129,68 @@ ZC_API int zc2_get_value(ZCClient *client, int count, const char *const *names, 
 
 /* @@queries@@ */
 
+/* ======================================================================== */
+/* Subscriptions                                                            */
+/* ======================================================================== */
+/* A subscription: a connection of its own to the primary server, one table
+ * request marked asynchronous, and a receive thread that hands every pushed
+ * response to the application's callback. */
+typedef struct ZCAsync ZCAsync;
+
+/* ZCTimedValue (time, status, value): see the alarm and archive queries. */
+
+/* Called on the receive thread with every response; the response belongs
+ * to the callback, which releases it with zc2_free_response. Its "Errno"
+ * is the server's, or ZC_ERR_COMM (-97) when the connection failed (the
+ * thread reconnects after about 31 s), or ZC_ERR_RECONNECTED (-90) once
+ * the request was sent again. The result is ignored. */
+typedef int (*ZCAsyncCallback)(void *user, service_t *response);
+/* Called once with the user data when the subscription is closed. */
+typedef void (*ZCCloseCallback)(void *user);
+/* Called on the receive thread once per row of a realtime subscription; on
+ * a connection failure with id 0, the name "NETWORK_ERROR" (-97),
+ * "NETWORK_RESUME" (-90) or "ERROR", and the error number as the value.
+ * The name and the value live for the call only. The result is ignored. */
+typedef int (*ZCRealtimeCallback)(void *user, int id, const char *name, ZCTimedValue *value);
+
+/* Opens a subscription with `request` (its options "Async" and "Action"
+ * become "1" and "Select"). The handle, or null with *error set: -98 when
+ * the client is not connected or no connection of its own could be made
+ * (the request then stays the caller's), otherwise the code that ended the
+ * receive thread (the request is then released). Null without touching
+ * *error when an argument is null. From the handle on, the request belongs
+ * to the subscription. */
+ZC_API ZCAsync *zc2_open_async(ZCClient *client, service_t *request, ZCAsyncCallback callback,
+                               void *user, int *error);
+
+/* Ends the subscription: closes its connection, joins its thread, calls the
+ * close callback and releases everything. Never call it from a callback.
+ * Null does nothing. */
+ZC_API void zc2_close_async(ZCAsync *handle);
+
+/* Adds (subscribe non-zero) or removes (zero) points by id while the
+ * subscription runs; a later reconnect subscribes the current set again.
+ * 0, the send's code, or -1 for a null handle. The server's answer comes to
+ * the callback. */
+ZC_API int zc2_async_subscribe(ZCAsync *handle, unsigned int count, const int64_t *ids, int subscribe);
+ZC_API int zc2_async_subscribe_tags(ZCAsync *handle, unsigned int count, const char *const *names,
+                                    int subscribe);
+
+/* Control changes of the given points (table "Realtime", a snapshot
+ * first). Null on a null argument or count 0, else as zc2_open_async. */
+ZC_API ZCAsync *zc2_ctrl_subcribe(ZCClient *client, int count, const int *ids, ZCAsyncCallback callback,
+                                  void *user, int *error);
+ZC_API ZCAsync *zc2_ctrl_subcribe_tags(ZCClient *client, int count, const char *const *names,
+                                       ZCAsyncCallback callback, void *user, int *error);
+
+/* Current values of every point of every database, one callback per row;
+ * `type_filter` (or null) selects a point type, `snapshot` non-zero asks
+ * for the current values first. Null with *error -98 when not connected;
+ * null with *error untouched when the tree holds no database. */
+ZC_API ZCAsync *zc2_realtime_open_async(ZCClient *client, const char *type_filter, int snapshot,
+                                        ZCRealtimeCallback callback, void *user, int *error);
+
+/* @@subscriptions@@ */
 
 /* ======================================================================== */
 /* Time, sleep and tokens                                                   */

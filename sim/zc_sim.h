@@ -104,6 +104,9 @@ struct Stats {
     std::map<std::pair<std::string, std::string>, int> table_requests;  // (table, action)
     // "Option" of each table request as received (the first 256).
     std::vector<std::string> table_options;
+    // Subscription requests ("Async" = "1") taken into effect: counted once
+    // the points are subscribed or removed, so a test can wait for it.
+    int subscription_requests = 0;
 };
 
 class Server {

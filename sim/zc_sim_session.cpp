@@ -5,6 +5,7 @@
 #include "sim/zc_sim_gateway.h"
 #include "sim/zc_sim_login.h"
 #include "sim/zc_sim_state.h"
+#include "sim/zc_sim_subscription.h"
 #include "sim/zc_sim_table_wire.h"
 
 namespace zcsim {
@@ -77,6 +78,7 @@ void Session::after_handshake() {
 
 void Session::serve() {
     for (;;) {
+        if (subscription_ && !await_request()) return;
         uint8_t first = 0;
         if (buffer_.read_u8(first) != 0) return;
         if (is_table_request(first)) {

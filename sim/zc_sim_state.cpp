@@ -67,6 +67,11 @@ void SimState::count_table_request(const std::string& table, const std::string& 
     if (stats_.table_options.size() < kMaxTableOptionsKept) stats_.table_options.push_back(option);
 }
 
+void SimState::count_subscription_request() {
+    std::lock_guard lock(mutex_);
+    ++stats_.subscription_requests;
+}
+
 void SimState::count_time_request() {
     std::lock_guard lock(mutex_);
     ++stats_.time_requests;

@@ -33,6 +33,7 @@ public:
     void count_time_request();
     // A table request with its "Option" text as received.
     void count_table_request(const std::string& table, const std::string& action, const std::string& option);
+    void count_subscription_request();
 
 private:
     const Config config_;

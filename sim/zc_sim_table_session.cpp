@@ -63,14 +63,19 @@ bool Session::serve_table(uint8_t first) {
     } else if (!tables_) {
         resp = TableResponse::failure(kTableErrRequest, "no plant to serve tables from");
     } else {
-        TableContext tctx{state_, peer_, tables_->plant, tables_->values, tables_->history, tables_->alarms,
-                          [this, &faults](const TableResponse& r) { return send_table(r, faults); }};
+        if (req.text("Async") == "1" && !peer_.is_gateway()) return serve_async(req, faults);
+        TableContext tctx = table_context(faults);
         resp = tables_->registry.dispatch(tctx, req);
     }
     if (state_.config().trace)
         std::fprintf(stderr, "zcsim[%d]: table \"%s\" action \"%s\": %d %s\n", peer_.id, req.table().c_str(),
                      req.action().c_str(), resp.error_number, resp.error.c_str());
     return send_table(resp, faults);
+}
+
+TableContext Session::table_context(const Faults& faults) {
+    return TableContext{state_, peer_, tables_->plant, tables_->values, tables_->history, tables_->alarms,
+                        [this, &faults](const TableResponse& r) { return send_table(r, faults); }};
 }
 
 bool Session::send_table(const TableResponse& resp, const Faults& faults) {

@@ -93,7 +93,7 @@ bool write_item(ItemReader& in, const WriteForm& f, int type, double time, bool 
     code = point ? 0 : kErrNotFound;
     if (point)
         values.set(point->id, {time, static_cast<int16_t>(status),
-                               held_value(*point_type_of(*point), value)});
+                               held_value(*point_type_of(*point), value)}, f.control != 0);
     if (point && f.control) values.record_control(point->id, f.control);
     return true;
 }

@@ -1,12 +1,37 @@
 #include "sim/zc_sim_values.h"
 
+#include <unistd.h>
+
 #include "sim/zc_sim_signal.h"
 
 namespace zcsim {
 
-void CurrentValues::set(int32_t id, const CurrentValue& value) {
+void CurrentValues::set(int32_t id, const CurrentValue& value, bool control) {
     std::lock_guard lock(mutex_);
     values_[id] = value;
+    changed(id, control);
+}
+
+void CurrentValues::changed(int32_t id, bool control) {
+    if (control) ++control_writes_[id];
+    const uint64_t one = 1;
+    for (int fd : watchers_) (void)!::write(fd, &one, sizeof one);  // a full counter still wakes
+}
+
+uint64_t CurrentValues::control_writes(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = control_writes_.find(id);
+    return it == control_writes_.end() ? 0 : it->second;
+}
+
+void CurrentValues::watch(int event_fd) {
+    std::lock_guard lock(mutex_);
+    watchers_.push_back(event_fd);
+}
+
+void CurrentValues::unwatch(int event_fd) {
+    std::lock_guard lock(mutex_);
+    std::erase(watchers_, event_fd);
 }
 
 std::optional<CurrentValue> CurrentValues::written(int32_t id) const {
@@ -21,6 +46,7 @@ void CurrentValues::clear() {
     values_.clear();
     overrides_.clear();
     control_flags_.clear();
+    control_writes_.clear();
 }
 
 void CurrentValues::set_status_bits(int32_t id, uint16_t mask, uint16_t bits) {
@@ -28,6 +54,7 @@ void CurrentValues::set_status_bits(int32_t id, uint16_t mask, uint16_t bits) {
     StatusOverride& o = overrides_[id];
     o.mask |= mask;
     o.bits = static_cast<uint16_t>((o.bits & ~mask) | (bits & mask));
+    changed(id, true);
 }
 
 void CurrentValues::force(int32_t id, double value) {
@@ -36,6 +63,7 @@ void CurrentValues::force(int32_t id, double value) {
     o.mask |= kStatusForced;
     o.bits |= kStatusForced;
     o.forced = value;
+    changed(id, true);
 }
 
 void CurrentValues::unforce(int32_t id) {
@@ -44,11 +72,13 @@ void CurrentValues::unforce(int32_t id) {
     o.mask |= kStatusForced;
     o.bits &= static_cast<uint16_t>(~kStatusForced);
     o.forced.reset();
+    changed(id, true);
 }
 
 void CurrentValues::drop_override(int32_t id) {
     std::lock_guard lock(mutex_);
     overrides_.erase(id);
+    changed(id, true);
 }
 
 std::optional<StatusOverride> CurrentValues::override_of(int32_t id) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "sim/zc_sim_history.h"
 #include "sim/zc_sim_plant.h"
@@ -30,12 +31,20 @@ struct StatusOverride {
 constexpr uint16_t kStatusForced = 0x0100;
 
 // Values written by clients, by point id. Safe to use from every session.
+// Sessions that stream subscriptions register a descriptor (an eventfd) to
+// be woken by every write.
 class CurrentValues {
 public:
-    void set(int32_t id, const CurrentValue& value);
+    // `control`: the write came as a control command or its feedback.
+    void set(int32_t id, const CurrentValue& value, bool control = false);
     std::optional<CurrentValue> written(int32_t id) const;
+    // Control changes of that point so far: control writes and status
+    // commands.
+    uint64_t control_writes(int32_t id) const;
     // Forgets every written value (tests).
     void clear();
+    void watch(int event_fd);
+    void unwatch(int event_fd);
 
     // Status commands: bits under `mask` become `bits`; force / unforce set
     // or clear 0x0100 with the forced value; drop_override forgets them all.
@@ -51,10 +60,15 @@ public:
     std::optional<uint16_t> control_flag(int32_t id) const;
 
 private:
+    // Under the lock: counts a control change and wakes the watchers.
+    void changed(int32_t id, bool control);
+
     mutable std::mutex mutex_;
     std::map<int32_t, CurrentValue> values_;
     std::map<int32_t, StatusOverride> overrides_;
     std::map<int32_t, uint16_t> control_flags_;
+    std::map<int32_t, uint64_t> control_writes_;
+    std::vector<int> watchers_;
 };
 
 // The point type (0-4) of a plant object; empty for objects that are not
