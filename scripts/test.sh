@@ -20,7 +20,7 @@ cmake --build build/asan -j"$jobs"
 # are built there, and only their tests (label "tsan") run. They run before
 # the main tests so that CTest's summary of the main run ends the output; a
 # failure here still fails the script.
-tsan_targets="registry_concurrency_tests"
+tsan_targets="registry_concurrency_tests async_concurrency_tests"
 cmake -S . -B build/tsan -DZC_TSAN=ON -DZC_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/tsan --target $tsan_targets -j"$jobs"
 tsan_rc=0

@@ -72,5 +72,6 @@ int object(ZCClient* client, const Options& options, const std::vector<std::stri
 int id(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int select(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 int sql(ZCClient* client, const Options& options, const std::vector<std::string>& args);
+int watch(ZCClient* client, const Options& options, const std::vector<std::string>& args);
 
 }  // namespace zccli

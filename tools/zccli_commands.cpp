@@ -24,6 +24,7 @@ const std::vector<Subcommand>& subcommands() {
         {"select", "rows of a table: select TABLE [--where \"COL OP VALUE\"]... [--columns A,B] [--limit N] [--csv]",
          select, false},
         {"sql", "rows of a statement: sql \"Select * from Point where GN like 'UNIT1.%'\" [--csv]", sql, false},
+        {"watch", "changes as they happen, until Ctrl-C: watch NAME...|DB|--all", watch, true},
     };
     return table;
 }
