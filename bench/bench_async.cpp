@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_net.h"
+#include "bench_sink.h"
 #include "bench_support.h"
 #include "services/zc_async.h"
 #include "sim/zc_sim.h"
@@ -32,28 +33,9 @@ using namespace bench_net;
 constexpr int kBatch = 10000;   // events per iteration of the delivery pair
 constexpr int kCopies = 256;    // responses per send of the feeder
 
-// Collects what a buffer writes.
-class Capture : public ZCStream {
-public:
-    Bytes bytes;
-    ZCSocket* endpoint() override { return nullptr; }
-    int64_t read_some(void*, size_t) override { return -1; }
-    int64_t write_some(const void* d, size_t n) override { return write_exact(d, n) == 0 ? static_cast<int64_t>(n) : -1; }
-    int read_exact(void*, size_t) override { return -1; }
-    int write_exact(const void* d, size_t n) override {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(d), static_cast<const uint8_t*>(d) + n);
-        return 0;
-    }
-    int peek_byte() override { return -1; }
-    void reserved() override {}
-    int flush() override { return 0; }
-    void close() override {}
-    int is_closed() override { return 0; }
-};
-
 // One pushed response as it travels: header, one row, end marker, framed.
 Bytes one_response() {
-    Capture cap;
+    SinkStream cap;
     ZCBuffer out(&cap, 0);
     service_t* m = zc2_new_request();
     ZCBaseObject* t = zc2_new_table("Realtime");

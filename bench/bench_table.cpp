@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_sink.h"
 #include "bench_support.h"
 #include "table/zc_tablet.h"
 #include "transport/zc_buffer.h"
@@ -29,25 +30,6 @@ namespace {
 constexpr int kAppendRows = 1000000;
 constexpr int kResponseRows = 100000;
 const char* const kNames[] = {"W3.N1.P1", "W3.N1.TEMP", "W3.N2.PRESSURE", "W3.N2.FLOW"};
-
-// Keeps what is written, reusing its memory between iterations.
-class SinkStream : public ZCStream {
-public:
-    std::vector<uint8_t> bytes;
-    ZCSocket* endpoint() override { return nullptr; }
-    int64_t read_some(void*, size_t) override { return -1; }
-    int64_t write_some(const void* d, size_t n) override { return write_exact(d, n) == 0 ? static_cast<int64_t>(n) : -1; }
-    int read_exact(void*, size_t) override { return -1; }
-    int write_exact(const void* d, size_t n) override {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(d), static_cast<const uint8_t*>(d) + n);
-        return 0;
-    }
-    int peek_byte() override { return -1; }
-    void reserved() override {}
-    int flush() override { return 0; }
-    void close() override {}
-    int is_closed() override { return 0; }
-};
 
 ZCBaseObject* four_columns() {
     ZCBaseObject* t = zc2_new_table("Realtime");
