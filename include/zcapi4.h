@@ -1235,6 +1235,180 @@ ZC_API void zc2_free_text(char *text);
 
 /* @@util@@ */
 
+/* ======================================================================== */
+/* Second-generation interface                                              */
+/* ======================================================================== */
+/*
+ * A server handle is a client handle (zc3_open_server = zc2_init). Query
+ * and delete calls only prepare a request and return it in a ZC3Result;
+ * zc3_result_iterator sends it on the server's primary connection, reads
+ * the whole response and returns an iterator over its rows, read by column
+ * name (upper-cased, matched exactly). Modify calls make a request without
+ * a server; fill calls or a request iterator add its rows and zc3_commit
+ * binds it to a server. All calls on one server share its primary
+ * connection: one thread at a time.
+ *
+ *   ZC3Result *r = zc3_get_value(server, ids, 2);
+ *   ZC3Iterator *it = zc3_result_iterator(r);      row 0 is current
+ *   do { zc3_iterator_get_double(it, "AV", &v); } while (zc3_iterator_next(it) == 0);
+ *   zc3_free_iterator(it); zc3_free_result(r);
+ *
+ * Times are whole seconds since 1970 (UTC); requests carry them as local
+ * time texts "%Y-%m-%d %H:%M:%S".
+ */
+typedef struct ZC3Result ZC3Result;
+typedef struct ZC3Iterator ZC3Iterator;
+
+/* A statistics row: the first field comes from "MINTIME" like min_time. */
+typedef struct ZC3Statistic {
+    double time;      /* "MINTIME" */
+    double max_value; /* "MAXV" */
+    int max_time;     /* "MAXTIME", truncated */
+    double min_value; /* "MINV" */
+    int min_time;     /* "MINTIME", truncated */
+    double average;   /* "AVGV" */
+} ZC3Statistic;
+
+/* Server handles. zc3_open_server: zc2_init(options, host, port, timeout,
+ * user, password); `reserved` is not read. Null on failure. */
+ZC_API ZCClient *zc3_open_server(const char *host, int port, const char *user, const char *password,
+                                 int timeout, int reserved, int options);
+ZC_API void zc3_close_server(ZCClient *server);
+/* The server's clock (seconds, unsigned); 0 when the call failed. */
+ZC_API uint64_t zc3_server_time(ZCClient *server);
+
+/* Results. zc3_commit takes ownership of the request (null server or
+ * request: null). zc3_result_iterator exchanges the request (again on each
+ * call) and returns a result iterator, or null on any failure. */
+ZC_API ZC3Result *zc3_commit(ZCClient *server, service_t *request);
+ZC_API void zc3_free_result(ZC3Result *result);
+ZC_API ZC3Iterator *zc3_result_iterator(ZC3Result *result);
+/* A request iterator that fills the table of `request` (not owned). */
+ZC_API ZC3Iterator *zc3_request_iterator(service_t *request);
+ZC_API void zc3_free_iterator(ZC3Iterator *iterator);
+/* -10 for null, else 0 (the server's "Errno" is not surfaced here). */
+ZC_API int zc3_result_error(void *handle);
+ZC_API int zc3_iterator_separator(void *handle);
+/* Kept for compatibility: do nothing and return 0. */
+ZC_API int zc3_result_count(void *handle);
+ZC_API int zc3_error_message(void *handle);
+ZC_API int zc3_iterator_set_template(void *handle);
+ZC_API void zc3_free_request(void *handle);
+
+/* Result iterator: 0 moved to the next row, 1 no further row. Request
+ * iterator: ends the template (first call) and returns 0. -10 for null. */
+ZC_API int zc3_iterator_next(ZC3Iterator *iterator);
+/* Getters of the current row: 0, or -10 (nothing written) for a null
+ * argument, no row, an unknown column, or (texts) an absent value or a
+ * text that does not fit with its zero in `length` bytes. */
+ZC_API int zc3_iterator_get_int(ZC3Iterator *iterator, const char *name, int *value);
+ZC_API int zc3_iterator_get_double(ZC3Iterator *iterator, const char *name, double *value);
+ZC_API int zc3_iterator_get_string(ZC3Iterator *iterator, const char *name, char *buffer, int length);
+ZC_API int zc3_iterator_get_id(ZC3Iterator *iterator, int *value);
+ZC_API int zc3_iterator_get_name(ZC3Iterator *iterator, char *buffer, int length);
+/* Fills the fields whose columns exist; -10 for null or no rows. */
+ZC_API int zc3_iterator_get_statistic(ZC3Iterator *iterator, ZC3Statistic *statistic);
+/* The current row's "EC"; 0 without rows or without that column; -10 for
+ * null. */
+ZC_API int zc3_iterator_error(ZC3Iterator *iterator);
+/* Request iterator setters: before the first zc3_iterator_next each adds a
+ * column (int32, double, variable string) and keeps its value for the first
+ * row; after it, values fill the columns in order, a new row at column 0,
+ * and the name is not read. 0; -10 for null. */
+ZC_API int zc3_iterator_set_int(ZC3Iterator *iterator, const char *name, int value);
+ZC_API int zc3_iterator_set_double(ZC3Iterator *iterator, const char *name, double value);
+ZC_API int zc3_iterator_set_string(ZC3Iterator *iterator, const char *name, const char *text);
+ZC_API int zc3_iterator_set_id(ZC3Iterator *iterator, int value);
+ZC_API int zc3_iterator_set_name(ZC3Iterator *iterator, const char *text);
+
+/* Groups: tables "Point" of one column, "GN" (kind 0) or "ID" (kind 1). */
+ZC_API ZCBaseObject *zc3_create_group(int kind);
+ZC_API int zc3_group_add_id(ZCBaseObject *group, int id);
+ZC_API int zc3_group_add_name(ZCBaseObject *group, const char *name);
+ZC_API int zc3_group_count(ZCBaseObject *group);
+ZC_API void zc3_free_group(ZCBaseObject *group);
+
+/* Queries: a prepared "Select" (children: "ExecSQL"); nothing is sent. Ids
+ * become integer keys, a group's members text keys. Null when memory runs
+ * out (zc3_get_id_g also for a null server or group). Arguments named
+ * `unused` are not read. */
+ZC_API ZC3Result *zc3_get_value(ZCClient *server, const int *ids, int count);
+ZC_API ZC3Result *zc3_get_value_g(ZCClient *server, ZCBaseObject *group);
+ZC_API ZC3Result *zc3_get_info(ZCClient *server, const int *ids, int count);
+ZC_API ZC3Result *zc3_get_info_g(ZCClient *server, ZCBaseObject *group);
+ZC_API ZC3Result *zc3_get_id_g(ZCClient *server, ZCBaseObject *group);
+ZC_API ZC3Result *zc3_get_child_info(ZCClient *server, int node_id);
+ZC_API ZC3Result *zc3_get_child_value(ZCClient *server, int node_id);
+
+/* History ("Archive"): "mode" raw, plot, span or stat (interval end -
+ * begin), snapshots as raw with begin = end = time and interval 1, top
+ * reads with "Limit" "0,<limit>". */
+ZC_API ZC3Result *zc3_get_raw_history(ZCClient *server, int unused, int begin, int end, int interval,
+                                      const int *ids, int count);
+ZC_API ZC3Result *zc3_get_plot_history(ZCClient *server, int unused, int begin, int end, int interval,
+                                       const int *ids, int count);
+ZC_API ZC3Result *zc3_get_span_history(ZCClient *server, int begin, int end, int interval,
+                                       const int *ids, int count);
+ZC_API ZC3Result *zc3_get_stat_history(ZCClient *server, int begin, int end, int interval,
+                                       const int *ids, int count);
+ZC_API ZC3Result *zc3_get_snap_history(ZCClient *server, int unused, int time, const int *ids, int count);
+ZC_API ZC3Result *zc3_get_raw_top_history(ZCClient *server, int unused, int limit, int begin, int end,
+                                          int interval, const int *ids, int count);
+ZC_API ZC3Result *zc3_get_raw_history_g(ZCClient *server, ZCBaseObject *group, int unused, int begin,
+                                        int end, int interval);
+ZC_API ZC3Result *zc3_get_plot_history_g(ZCClient *server, ZCBaseObject *group, int unused, int begin,
+                                         int end, int interval);
+ZC_API ZC3Result *zc3_get_span_history_g(ZCClient *server, ZCBaseObject *group, int begin, int end,
+                                         int interval);
+ZC_API ZC3Result *zc3_get_stat_history_g(ZCClient *server, ZCBaseObject *group, int begin, int end,
+                                         int interval);
+ZC_API ZC3Result *zc3_get_snap_history_g(ZCClient *server, ZCBaseObject *group, int unused, int time);
+ZC_API ZC3Result *zc3_get_raw_top_history_g(ZCClient *server, ZCBaseObject *group, int unused, int limit,
+                                            int begin, int end, int interval);
+
+/* Modifications: action 0 "Update", 1 "Insert", 2 "Delete", else empty.
+ * New requests (release with zc2_free_request, or commit them); null when
+ * memory runs out. */
+ZC_API service_t *zc3_modify_value(void);
+ZC_API service_t *zc3_modify_history(void *unused, int action, int id);
+ZC_API service_t *zc3_modify_history_multi(void *unused, int action, int time);
+ZC_API service_t *zc3_modify_info(void *unused, int action);
+ZC_API service_t *zc3_modify_info_ext(void *unused, const char *table, int action);
+/* One row "ID", "TM", "DS", "AV" (the layout is made when the request has
+ * no table; an existing table gets the values by position). 0; -10 for a
+ * null request; -96 when memory runs out. */
+ZC_API int zc3_fill_value(service_t *request, int id, int time, int status, double value);
+ZC_API int zc3_fill_history(service_t *request, int time, int status, double value);
+ZC_API int zc3_fill_history_multi(service_t *request, int id, int status, double value);
+
+/* Deletes. zc3_delete_info(_g) prepare the request; zc3_delete_history
+ * runs it at once: 0, the response's error number, or a failure code. */
+ZC_API ZC3Result *zc3_delete_info(ZCClient *server, const int *ids, int count);
+ZC_API ZC3Result *zc3_delete_info_g(ZCClient *server, ZCBaseObject *group);
+ZC_API int zc3_delete_history(ZCClient *server, int id, int begin, int end);
+
+/* One-shot writers: log in as "sis" (timeout 120 s), write doubles through
+ * the binary cache (value), cache-one (history) or snapshot (history_multi)
+ * commands, close. A time element counts by its low 32 bits (signed), a
+ * status by its low 16 bits. -10 when the login fails; -1 for a negative
+ * count or a null array; else the command's code. The udp names are the
+ * same calls. */
+ZC_API int zc3_tcp_write_value(const char *host, int port, const int *ids, const int64_t *times, int count,
+                               const int *statuses, const double *values);
+ZC_API int zc3_tcp_write_history(const char *host, int port, int id, const int64_t *times, int count,
+                                 const int *statuses, const double *values);
+ZC_API int zc3_tcp_write_history_multi(const char *host, int port, int time, const int *ids, int count,
+                                       const int *statuses, const double *values);
+ZC_API int zc3_udp_write_value(const char *host, int port, const int *ids, const int64_t *times, int count,
+                               const int *statuses, const double *values);
+ZC_API int zc3_udp_write_history(const char *host, int port, int id, const int64_t *times, int count,
+                                 const int *statuses, const double *values);
+ZC_API int zc3_udp_write_history_multi(const char *host, int port, int time, const int *ids, int count,
+                                       const int *statuses, const double *values);
+
+/* @@api3@@ */
+
+
 #ifdef __cplusplus
 } /* extern "C" */
 
