@@ -20,16 +20,31 @@ ZC3Result* select_all(ZCClient* server, const char* table, ZCBaseObject* group) 
     return result_of(server, request, built);
 }
 
-// The node's global name, or empty when it cannot be looked up.
+// The field of one object by id; false when the object or field is not
+// there.
+bool object_text(ZCClient* server, int id, const char* code, char (&text)[256]) {
+    ZCObject* object = nullptr;
+    int error = 0;
+    text[0] = 0;
+    const bool found = zc2_get_object_byid(server, 1, &id, &object, &error) == 0 && object &&
+                       zc2_object_get_string(object, code, text, sizeof text) == 0;
+    zc2_free_object(object);
+    return found;
+}
+
+// The node's global name, or empty when it cannot be looked up. A node
+// class without a "GN" field still names its node: database name, '.',
+// node name.
 std::string global_name(ZCClient* server, int node_id) {
     if (!server) return {};
-    ZCObject* node = nullptr;
-    int error = 0;
-    char name[256] = {0};
-    if (zc2_get_object_byid(server, 1, &node_id, &node, &error) == 0 && node)
-        zc2_object_get_string(node, "GN", name, sizeof name);
-    zc2_free_object(node);
-    return name;
+    char name[256];
+    if (object_text(server, node_id, "GN", name)) return name;
+    char node[256], database[256];
+    const int database_id = static_cast<int>(static_cast<unsigned>(node_id) & 0xFFE00000u);
+    if (database_id == node_id || !object_text(server, node_id, "PN", node) ||
+        !object_text(server, database_id, "PN", database))
+        return {};
+    return std::string(database) + "." + node;
 }
 
 ZC3Result* children(ZCClient* server, int node_id, const char* table) {

@@ -117,6 +117,16 @@ std::vector<HistRecord> HistoryStore::written(int32_t id) const {
     return out;
 }
 
+size_t HistoryStore::erase(int32_t id, double begin, double end) {
+    std::lock_guard lock(mutex_);
+    auto it = written_.find(id);
+    if (it == written_.end() || !(begin <= end)) return 0;
+    auto from = it->second.lower_bound(begin), to = it->second.upper_bound(end);
+    const auto n = static_cast<size_t>(std::distance(from, to));
+    it->second.erase(from, to);
+    return n;
+}
+
 void HistoryStore::clear() {
     std::lock_guard lock(mutex_);
     written_.clear();

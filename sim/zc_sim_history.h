@@ -75,6 +75,9 @@ public:
     std::vector<HistRecord> cache(int32_t id) const;
     // The written records of a point, in time order.
     std::vector<HistRecord> written(int32_t id) const;
+    // Removes the written records with begin <= time <= end and returns how
+    // many there were. Generated records are the point's signal and stay.
+    size_t erase(int32_t id, double begin, double end);
     // Forgets everything written (tests).
     void clear();
 

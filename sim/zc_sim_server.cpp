@@ -48,6 +48,8 @@ struct Server::Impl {
             tables->alarms = alarms;
             register_table_selects(tables->registry);
             register_table_sql(tables->registry);
+            register_table_archive(tables->registry);
+            register_table_edits(tables->registry);
             register_table_updates(tables->registry);
             register_table_alarms(tables->registry);
         }

@@ -160,5 +160,10 @@ void register_table_sql(TableRegistry& registry);
 void register_table_updates(TableRegistry& registry);
 // "Select" on "Alarm" (current alarms) and "AAlarm" (alarm history).
 void register_table_alarms(TableRegistry& registry);
+// "Archive" selects, inserts, updates and deletes (zc_sim_table_archive.cpp).
+void register_table_archive(TableRegistry& registry);
+// Inserts of "Realtime" values and writes of "Point" definitions
+// (zc_sim_table_edits.cpp).
+void register_table_edits(TableRegistry& registry);
 
 }  // namespace zcsim

@@ -39,4 +39,17 @@ std::vector<PlantPoint> served_points(const PlantService& plant);
 std::optional<PlantPoint> served_point(const PlantService& plant, int32_t id);
 std::optional<PlantPoint> served_point(const PlantService& plant, const std::string& name);
 
+// The points a request's keys name (zc_sim_table_select.cpp tells how keys
+// are read), or every point of this server without keys; false with the
+// failure to answer when a key names no point here.
+bool requested_points(const PlantService& plant, const TableRequest& req, std::vector<PlantPoint>& points,
+                      TableResponse& failure);
+// "Limit": "n" keeps the first n rows, "a,b" skips a rows and keeps b;
+// false when it is neither. Empty: everything.
+bool parse_limit(const std::string& text, size_t& skip, size_t& keep);
+
+// A time cell or option: a local time text "%Y-%m-%d %H:%M:%S", or seconds
+// as a number; empty when it is neither.
+std::optional<double> time_of(const TableValue& v);
+
 }  // namespace zcsim

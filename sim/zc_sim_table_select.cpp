@@ -65,7 +65,8 @@ Keyed keyed_points(const PlantService& plant, const TableRequest& req) {
     return out;
 }
 
-// "n" or "a,b" into (skip, keep); false when it is neither.
+}  // namespace
+
 bool parse_limit(const std::string& text, size_t& skip, size_t& keep) {
     skip = 0;
     keep = SIZE_MAX;
@@ -80,6 +81,27 @@ bool parse_limit(const std::string& text, size_t& skip, size_t& keep) {
     if (comma == std::string::npos) return number(text, keep);
     return number(text.substr(0, comma), skip) && number(text.substr(comma + 1), keep);
 }
+
+bool requested_points(const PlantService& plant, const TableRequest& req, std::vector<PlantPoint>& points,
+                      TableResponse& failure) {
+    if (req.key_kind == 0) {
+        points = served_points(plant);
+        return true;
+    }
+    Keyed k = keyed_points(plant, req);
+    if (!k.bad_key_column.empty()) {
+        failure = TableResponse::failure(kTableErrNotFound, "keys on column \"" + k.bad_key_column + "\" not served");
+        return false;
+    }
+    if (!k.missing.empty()) {
+        failure = TableResponse::failure(kTableErrNotFound, "no such key: \"" + k.missing + "\"");
+        return false;
+    }
+    points = std::move(k.points);
+    return true;
+}
+
+namespace {
 
 bool is_count(const TableRequest& req) {
     static const std::vector<TableColumn> count_column{TableColumn(kCount, kValInt64)};
@@ -112,15 +134,8 @@ TableResponse select(TableContext& ctx, const TableRequest& req, const PlantTabl
     const PlantService& plant = *ctx.plant;
     const std::vector<TableColumn> all = table.columns(plant);
     std::vector<PlantPoint> points;
-    if (req.key_kind != 0) {
-        Keyed k = keyed_points(plant, req);
-        if (!k.bad_key_column.empty())
-            return TableResponse::failure(kTableErrNotFound, "keys on column \"" + k.bad_key_column + "\" not served");
-        if (!k.missing.empty()) return TableResponse::failure(kTableErrNotFound, "no such key: \"" + k.missing + "\"");
-        points = std::move(k.points);
-    } else {
-        points = served_points(plant);
-    }
+    TableResponse failure;
+    if (!requested_points(plant, req, points, failure)) return failure;
     std::vector<std::vector<TableValue>> rows;
     rows.reserve(points.size());
     for (const PlantPoint& p : points) rows.push_back(table.row(p, all, ctx));
