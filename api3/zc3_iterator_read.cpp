@@ -2,7 +2,6 @@
 // name.
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "api3/zc3_types.h"
 
@@ -13,19 +12,24 @@ constexpr int kMissing = ZC_ERR_NO_OBJECT;
 // Requested names are upper-cased (ASCII letters only) and compared byte
 // for byte with each response column in order: a column with lower-case
 // letters in its name can never be read.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(const char* wanted, const char* have) {
+    for (; *wanted && *have; ++wanted, ++have)
+        if (upper(*wanted) != *have) return false;
+    return *wanted == *have;
+}
+
 int find_column(const ZC3Iterator& it, const char* name) {
-    std::string wanted(name);
-    for (char& c : wanted)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     for (uint32_t i = 0; i < it.column_count; ++i) {
         const char* have = zc2_column_name(it.table, static_cast<int>(i));
-        if (have && wanted == have) return static_cast<int>(i);
+        if (have && same_name(name, have)) return static_cast<int>(i);
     }
     return -1;
 }
 
-// The column of the current row to read, or -1. After the rows are used up
-// the table keeps its last row current until a further move leaves none.
+// After the rows are used up the table keeps its last row current until a
+// further move leaves none.
 bool has_row(const ZC3Iterator* it) {
     return it && it->kind == ZC3Iterator::kResult && it->row_count > 0 && it->current_row <= it->row_count;
 }

@@ -91,24 +91,17 @@ TableResponse select(TableContext& ctx, const TableRequest& req, const TableRegi
     return resp;
 }
 
-// A row's value by column name, else the option's.
-TableValue cell(const TableRequest& req, const TableRow& row, const char* column, const char* option) {
-    const int c = find_column(req.columns, column);
-    if (c >= 0 && static_cast<size_t>(c) < row.values.size() &&
-        !std::holds_alternative<std::monostate>(row.values[static_cast<size_t>(c)]))
-        return row.values[static_cast<size_t>(c)];
-    if (option) {
-        auto it = req.options.find(option);
-        if (it != req.options.end()) return it->second;
-    }
-    return {};
+// A row's value by column name, else the option's; null when neither.
+const TableValue* cell(const TableRequest& req, const TableRow& row, const char* column, const char* option) {
+    if (const TableValue* v = row_cell(req, row, column)) return v;
+    if (!option) return nullptr;
+    auto it = req.options.find(option);
+    return it == req.options.end() ? nullptr : &it->second;
 }
 
-double number_of(const TableValue& v) {
-    if (auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    if (auto* s = std::get_if<std::string>(&v)) return std::strtod(s->c_str(), nullptr);
-    return 0;
+std::optional<double> time_cell(const TableRequest& req, const TableRow& row) {
+    const TableValue* v = cell(req, row, "TM", "ext_tm");
+    return v ? time_of(*v) : std::nullopt;
 }
 
 TableResponse row_codes(std::vector<std::vector<TableValue>> rows) {
@@ -124,8 +117,8 @@ TableResponse row_codes(std::vector<std::vector<TableValue>> rows) {
 TableResponse edit_rows(TableContext& ctx, const TableRequest& req, bool remove) {
     std::vector<std::vector<TableValue>> out;
     for (const TableRow& row : req.rows) {
-        const auto id = static_cast<int32_t>(number_of(cell(req, row, "ID", "ext_id")));
-        const std::optional<double> t = time_of(cell(req, row, "TM", "ext_tm"));
+        const auto id = static_cast<int32_t>(integer_of(cell(req, row, "ID", "ext_id")));
+        const std::optional<double> t = time_cell(req, row);
         const std::optional<PlantPoint> p = served_point(*ctx.plant, id);
         const std::optional<HistPoint> hp = p ? ctx.history->point_of(p->rec) : std::nullopt;
         int32_t code = 0;
@@ -133,7 +126,7 @@ TableResponse edit_rows(TableContext& ctx, const TableRequest& req, bool remove)
         else if (!t) code = kTableErrRequest;
         else if (remove) code = ctx.history->erase(id, *t, *t) > 0 ? 0 : kTableErrNotFound;
         else
-            ctx.history->insert(id, {*t, static_cast<int16_t>(number_of(cell(req, row, "DS", nullptr))),
+            ctx.history->insert(id, {*t, static_cast<int16_t>(integer_of(cell(req, row, "DS", nullptr))),
                                      quantize(hp->type, number_of(cell(req, row, "AV", nullptr)))});
         out.push_back({int64_t{id}, int64_t{code}});
     }

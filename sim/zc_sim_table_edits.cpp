@@ -21,24 +21,9 @@
 namespace zcsim {
 namespace {
 
-const TableValue* cell(const TableRequest& req, const TableRow& row, const char* column) {
-    const int c = find_column(req.columns, column);
-    if (c < 0 || static_cast<size_t>(c) >= row.values.size()) return nullptr;
-    const TableValue& v = row.values[static_cast<size_t>(c)];
-    return std::holds_alternative<std::monostate>(v) ? nullptr : &v;
-}
-
-double number(const TableValue* v) {
-    if (!v) return 0;
-    if (auto* i = std::get_if<int64_t>(v)) return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(v)) return *d;
-    if (auto* s = std::get_if<std::string>(v)) return std::strtod(s->c_str(), nullptr);
-    return 0;
-}
-
 std::optional<PlantPoint> row_point(const TableContext& ctx, const TableRequest& req, const TableRow& row) {
-    if (const TableValue* id = cell(req, row, "ID")) return served_point(*ctx.plant, static_cast<int32_t>(number(id)));
-    if (const TableValue* gn = cell(req, row, "GN")) return served_point(*ctx.plant, value_text(*gn));
+    if (const TableValue* id = row_cell(req, row, "ID")) return served_point(*ctx.plant, static_cast<int32_t>(integer_of(id)));
+    if (const TableValue* gn = row_cell(req, row, "GN")) return served_point(*ctx.plant, value_text(*gn));
     return std::nullopt;
 }
 
@@ -55,15 +40,15 @@ TableResponse write_values(TableContext& ctx, const TableRequest& req, const Tab
     std::vector<std::vector<TableValue>> out;
     for (const TableRow& row : req.rows) {
         const std::optional<PlantPoint> p = row_point(ctx, req, row);
-        const TableValue* tm = cell(req, row, "TM");
+        const TableValue* tm = row_cell(req, row, "TM");
         const std::optional<double> t = tm ? time_of(*tm) : std::nullopt;
         int32_t code = 0;
         if (!p) code = kTableErrNotFound;
         else if (!t) code = kTableErrRequest;
         else
-            ctx.values->set(p->rec.id, {*t, static_cast<int16_t>(number(cell(req, row, "DS"))),
-                                        held_value(point_type_of(p->rec).value_or(4), number(cell(req, row, "AV")))});
-        out.push_back({int64_t{p ? p->rec.id : static_cast<int32_t>(number(cell(req, row, "ID")))}, int64_t{code}});
+            ctx.values->set(p->rec.id, {*t, static_cast<int16_t>(integer_of(row_cell(req, row, "DS"))),
+                                        held_value(point_type_of(p->rec).value_or(4), number_of(row_cell(req, row, "AV")))});
+        out.push_back({int64_t{p ? p->rec.id : static_cast<int32_t>(integer_of(row_cell(req, row, "ID")))}, int64_t{code}});
     }
     return codes("Realtime", std::move(out));
 }
@@ -79,9 +64,9 @@ void set_fields(const ClassDef* cls, const TableRequest& req, const TableRow& ro
             continue;
         if (code == "PN") obj.name = value_text(v);
         switch (f->type) {
-            case kTypeFloat: case kTypeDouble: obj.fields[code] = number(&v); break;
+            case kTypeFloat: case kTypeDouble: obj.fields[code] = number_of(&v); break;
             case kTypeChar: case kTypeVarchar: case kTypeBinary: obj.fields[code] = value_text(v); break;
-            default: obj.fields[code] = static_cast<int64_t>(number(&v)); break;
+            default: obj.fields[code] = integer_of(&v); break;
         }
     }
 }
@@ -108,11 +93,11 @@ TableResponse insert_points(TableContext& ctx, const TableRequest& req, const Ta
     std::vector<std::vector<TableValue>> out;
     PlantModel& model = *ctx.plant->model;
     for (const TableRow& row : req.rows) {
-        const TableValue* gn = cell(req, row, "GN");
+        const TableValue* gn = row_cell(req, row, "GN");
         const std::string name = gn ? value_text(*gn) : std::string();
         const size_t dot = name.rfind('.');
         const auto node = dot == std::string::npos ? std::nullopt : model.find_by_name(name.substr(0, dot));
-        const int type = static_cast<int>(number(cell(req, row, "RT")));
+        const int type = static_cast<int>(integer_of(row_cell(req, row, "RT")));
         int32_t code = kTableErrRequest;
         ObjectRec stored;
         if (node && node->kind == kKindNode && ctx.plant->holds(node->id) && type >= 0 && type < kPointTypes) {

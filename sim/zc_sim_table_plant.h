@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/zc_sim_table.h"
@@ -51,5 +52,14 @@ bool parse_limit(const std::string& text, size_t& skip, size_t& keep);
 // A time cell or option: a local time text "%Y-%m-%d %H:%M:%S", or seconds
 // as a number; empty when it is neither.
 std::optional<double> time_of(const TableValue& v);
+// A request row's value in the column of that name (ASCII case ignored), or
+// null when the column is missing or the value absent.
+const TableValue* row_cell(const TableRequest& req, const TableRow& row, std::string_view column);
+// A value as a number: integers and doubles as they are, texts as strtod
+// reads them; 0 for null or absent.
+double number_of(const TableValue* v);
+// The same as a whole number (doubles truncated; 0 when not finite or
+// beyond 64 bits), for ids and status words taken modulo their width.
+int64_t integer_of(const TableValue* v);
 
 }  // namespace zcsim
