@@ -3,7 +3,8 @@
 // that cannot be applied (no usable time, a name that does not place a
 // point), or the model's own code (-17 a name taken).
 //
-// "Realtime" Insert/Update: a row names its point by "ID" (else "GN") and
+// "Realtime" Insert (Update is the status commands' handler,
+//   zc_sim_table_update.cpp): a row names its point by "ID" (else "GN") and
 //   gives "TM" (local time text or seconds), "DS" and "AV"; the value
 //   becomes the point's current value.
 // "Point" Update: a row names its point by "ID" (else "GN"); every other
@@ -134,7 +135,6 @@ TableResponse delete_points(TableContext& ctx, const TableRequest& req, const Ta
 
 void register_table_edits(TableRegistry& registry) {
     registry.add("Realtime", "Insert", write_values);
-    registry.add("Realtime", "Update", write_values);
     registry.add("Point", "Update", update_points);
     registry.add("Point", "Insert", insert_points);
     registry.add("Point", "Delete", delete_points);

@@ -263,7 +263,8 @@ TEST_F(Api3Sim, ValueWritesReadBackThroughTheBinaryCommands) {
     short st = 0;
     int err = 0;
     ASSERT_EQ(zc2_get_value_byid(server, 1, &id, &t, &st, &v, &err), 0);
-    EXPECT_EQ(t, kBegin);
+    // An update is a whole-word write at the server's clock.
+    EXPECT_EQ(t, kClock);
     EXPECT_EQ(st, 0x40);
     EXPECT_EQ(v, 12.5);
 }
