@@ -48,7 +48,7 @@ void bind(ZCBaseObject* h, int index, Store store) {
     Slot s;
     if (!find_slot(h, index, s)) return;
     ZCRowCell var(*s.row, s.row->cells[s.def->cell], *s.mem);
-    const StoreOutcome done = store(s.def->spec(), cell_out(*s.def, *s.row, var));
+    const StoreOutcome done = store(s.def->shape(), cell_out(*s.def, *s.row, var));
     apply_outcome(*s.cols, *s.row, index, done);
 }
 
@@ -85,19 +85,19 @@ ZC_API int zc2_column_bytes(ZCBaseObject* handle, int index) {
 
 ZC_API int64_t zc2_column_int(ZCBaseObject* handle, int index) {
     Slot s;
-    return find_slot(handle, index, s) ? read_int(s.def->spec(), s.bytes()) : 0;
+    return find_slot(handle, index, s) ? read_int(s.def->shape(), s.bytes()) : 0;
 }
 
 ZC_API double zc2_column_double(ZCBaseObject* handle, int index) {
     Slot s;
-    return find_slot(handle, index, s) ? read_double(s.def->spec(), s.bytes()) : 0.0;
+    return find_slot(handle, index, s) ? read_double(s.def->shape(), s.bytes()) : 0.0;
 }
 
 ZC_API const char* zc2_column_string(ZCBaseObject* handle, int index) {
     Slot s;
     if (!find_slot(handle, index, s)) return nullptr;
     try {
-        const std::optional<std::string> text = read_text(s.def->spec(), s.bytes(), s.present());
+        const std::optional<std::string> text = read_text(s.def->shape(), s.bytes(), s.present());
         if (!text) return nullptr;
         auto* out = static_cast<char*>(s.mem->alloc_scratch(text->size() + 1));
         if (out) std::memcpy(out, text->c_str(), text->size() + 1);
@@ -113,54 +113,54 @@ ZC_API TypedValue* zc2_column_value(ZCBaseObject* handle, int index) {
     // Without an arena the record is a heap block the caller frees.
     ScratchAlloc scratch(*s.mem);
     const bool arena = s.mem->is_arena();
-    TypedValue* v = read_value(s.def->spec(), s.bytes(), s.present(), arena ? &scratch : nullptr);
+    TypedValue* v = read_value(s.def->shape(), s.bytes(), s.present(), arena ? &scratch : nullptr);
     if (v && arena) v->flags |= VALUE_FLAG_ARENA;
     return v;
 }
 
 ZC_API int zc2_value_type(ZCBaseObject* handle, int index) {
     Slot s;
-    return find_slot(handle, index, s) ? value_type(s.def->spec(), s.bytes(), s.present()) : 0;
+    return find_slot(handle, index, s) ? value_type(s.def->shape(), s.bytes(), s.present()) : 0;
 }
 
 ZC_API void zc2_bind_bool(ZCBaseObject* handle, int index, int value) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_int(c, o, value, VALUE_BOOL, -1); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_int(c, o, value, VALUE_BOOL, -1); });
 }
 
 ZC_API void zc2_bind_int8(ZCBaseObject* handle, int index, int value, int64_t mask) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT8, mask); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT8, mask); });
 }
 
 ZC_API void zc2_bind_int16(ZCBaseObject* handle, int index, int value, int64_t mask) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT16, mask); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT16, mask); });
 }
 
 ZC_API void zc2_bind_int32(ZCBaseObject* handle, int index, int value, int64_t mask) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT32, mask); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT32, mask); });
 }
 
 ZC_API void zc2_bind_int(ZCBaseObject* handle, int index, int64_t value, int64_t mask) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT64, mask); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_int(c, o, value, VALUE_INT64, mask); });
 }
 
 ZC_API void zc2_bind_float(ZCBaseObject* handle, int index, float value) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_floating(c, o, value, VALUE_FLOAT); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_floating(c, o, value, VALUE_FLOAT); });
 }
 
 ZC_API void zc2_bind_double(ZCBaseObject* handle, int index, double value) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_floating(c, o, value, VALUE_DOUBLE); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_floating(c, o, value, VALUE_DOUBLE); });
 }
 
 ZC_API void zc2_bind_string(ZCBaseObject* handle, int index, const char* text) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_text(c, o, text); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_text(c, o, text); });
 }
 
 ZC_API void zc2_bind_binary(ZCBaseObject* handle, int index, const void* data, int length) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_bytes(c, o, data, length); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_bytes(c, o, data, length); });
 }
 
 ZC_API void zc2_bind_value(ZCBaseObject* handle, int index, const TypedValue* value) {
-    bind(handle, index, [&](const ZCColumnSpec& c, ZCCellOut o) { return store_value(c, o, value); });
+    bind(handle, index, [&](const ZCColumnShape& c, ZCCellOut o) { return store_value(c, o, value); });
 }
 
 }  // extern "C"

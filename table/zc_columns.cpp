@@ -33,22 +33,22 @@ ZCColumnDef* ZCColumns::add_column(const char* name, int type, int length, int m
         copy_name(def.name, name);
         if (text_a) def.text_a = text_a, def.has_text_a = true;
         if (expression) def.expression = expression, def.has_expression = true;
-        const ZCColumnSpec spec = make_column_spec(type, length, mask != 0);
-        def.type = spec.type;
-        def.length = spec.length;
-        def.mask = spec.mask ? 1 : 0;
+        const ZCColumnShape shape = make_column_shape(type, length, mask != 0);
+        def.type = shape.type;
+        def.length = shape.length;
+        def.mask = shape.mask ? 1 : 0;
         def.name_key = column_name_key(def.name);
         // Room first, so nothing below can fail half way.
         defs_.reserve(defs_.size() + 1);
         cells_.reserve(cells_.size() + 2);
         index_[def.name_key & (kBuckets - 1)].reserve(index_[def.name_key & (kBuckets - 1)].size() + 1);
         if (cells_.empty()) cells_.push_back(ZCCell{});
-        if (is_variable(spec)) {
+        if (is_variable(shape)) {
             def.cell = static_cast<uint32_t>(cells_.size());
             cells_.push_back(ZCCell{0, 2, static_cast<uint8_t>(type == VALUE_NULL ? 255 : type), 0, nullptr});
         } else {
             def.offset = cells_[0].length;
-            cells_[0].length += static_cast<uint32_t>(fixed_cell_width(spec));
+            cells_[0].length += static_cast<uint32_t>(fixed_cell_width(shape));
         }
         defs_.push_back(std::move(def));
     } catch (const std::bad_alloc&) {

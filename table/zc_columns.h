@@ -31,7 +31,7 @@ struct ZCColumnDef {
     uint32_t offset = 0;  // offset inside cell 0 (fixed-width columns)
     uint32_t name_key = 0;
 
-    ZCColumnSpec spec() const { return ZCColumnSpec{type, length, mask != 0}; }
+    ZCColumnShape shape() const { return ZCColumnShape{type, length, mask != 0}; }
 };
 
 struct ZCCell {

@@ -101,12 +101,12 @@ bool ZCRowCell::resize(size_t n, uint8_t*& data) {
 std::span<const uint8_t> cell_bytes(const ZCColumnDef& def, const ZCRow& row) {
     const ZCCell& c = row.cells[def.cell];
     if (def.cell != 0) return {c.data, c.data ? c.length : 0};
-    return {c.data + def.offset, fixed_cell_width(def.spec())};
+    return {c.data + def.offset, fixed_cell_width(def.shape())};
 }
 
 ZCCellOut cell_out(const ZCColumnDef& def, ZCRow& row, ZCRowCell& var) {
     if (def.cell != 0) return ZCCellOut{{}, &var};
-    return ZCCellOut{{row.cells[0].data + def.offset, fixed_cell_width(def.spec())}, nullptr};
+    return ZCCellOut{{row.cells[0].data + def.offset, fixed_cell_width(def.shape())}, nullptr};
 }
 
 void apply_outcome(const ZCColumns& cols, ZCRow& row, int index, StoreOutcome outcome) {

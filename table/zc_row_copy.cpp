@@ -37,14 +37,14 @@ std::span<const uint8_t> raw_value(const ZCColumnDef& def, const ZCRow& row) {
         while (n > 0 && cell[n - 1] == 0) --n;
         return cell.first(n);
     }
-    return resolve_cell(def.spec(), cell).bytes;
+    return resolve_cell(def.shape(), cell).bytes;
 }
 
 // One present value from a source column into a destination column.
 StoreOutcome copy_value(const ZCColumnDef& sd, const ZCRow& src, const ZCColumnDef& dd, ZCCellOut out,
                         ZCRowCell& var) {
-    const ZCColumnSpec ss = sd.spec();
-    const ZCColumnSpec ds = dd.spec();
+    const ZCColumnShape ss = sd.shape();
+    const ZCColumnShape ds = dd.shape();
     const std::span<const uint8_t> cell = cell_bytes(sd, src);
     if (sd.mask) {
         const size_t w = value_width(sd.type);
@@ -79,7 +79,7 @@ void copy_row_by_name(const ZCColumns& sc, const ZCRow& src, const ZCColumns& dc
         const ZCCellOut out = cell_out(dd, dst, var);
         // An absent source value leaves the destination value absent.
         const StoreOutcome done = is_present(sc, src, static_cast<int>(i)) ? copy_value(sd, src, dd, out, var)
-                                                                          : clear_value(dd.spec(), out);
+                                                                          : clear_value(dd.shape(), out);
         apply_outcome(dc, dst, di, done);
     }
 }

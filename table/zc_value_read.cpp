@@ -41,7 +41,7 @@ double binary_double(std::span<const uint8_t> b) {
 
 }  // namespace
 
-int64_t read_int(const ZCColumnSpec& col, std::span<const uint8_t> cell) {
+int64_t read_int(const ZCColumnShape& col, std::span<const uint8_t> cell) {
     const ZCTypedBytes v = resolve_cell(col, cell);
     if (v.type == VALUE_BOOL || is_integer_type(v.type)) return stored_int(v.type, v.bytes);
     if (is_floating_type(v.type)) return truncate_to_int64(stored_floating(v.type, v.bytes));
@@ -50,7 +50,7 @@ int64_t read_int(const ZCColumnSpec& col, std::span<const uint8_t> cell) {
     return 0;
 }
 
-double read_double(const ZCColumnSpec& col, std::span<const uint8_t> cell) {
+double read_double(const ZCColumnShape& col, std::span<const uint8_t> cell) {
     const ZCTypedBytes v = resolve_cell(col, cell);
     if (v.type == VALUE_BOOL || is_integer_type(v.type)) return static_cast<double>(stored_int(v.type, v.bytes));
     if (is_floating_type(v.type)) return stored_floating(v.type, v.bytes);
@@ -59,7 +59,7 @@ double read_double(const ZCColumnSpec& col, std::span<const uint8_t> cell) {
     return 0.0;
 }
 
-std::optional<std::string> read_text(const ZCColumnSpec& col, std::span<const uint8_t> cell, bool present) {
+std::optional<std::string> read_text(const ZCColumnShape& col, std::span<const uint8_t> cell, bool present) {
     if (!present) return std::nullopt;
     const ZCTypedBytes v = resolve_cell(col, cell);
     if (v.type == VALUE_BOOL || is_integer_type(v.type)) return format_int(stored_int(v.type, v.bytes));
@@ -76,7 +76,7 @@ std::optional<std::string> read_text(const ZCColumnSpec& col, std::span<const ui
     return std::string();
 }
 
-int value_type(const ZCColumnSpec& col, std::span<const uint8_t> cell, bool present) {
+int value_type(const ZCColumnShape& col, std::span<const uint8_t> cell, bool present) {
     if (!present || cell.empty()) return VALUE_NULL;
     if (col.type == VALUE_VARIANT) return cell[0];
     return col.type;

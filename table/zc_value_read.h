@@ -21,19 +21,19 @@ namespace zc {
 // 64-bit integer: bool bit 0, integers sign-extended (mask ignored),
 // floating values truncated (out of range: 0x8000000000000000), text by the
 // text forms, binary of 1/2/4/8 bytes as a signed big-endian integer; 0 else.
-int64_t read_int(const ZCColumnSpec& col, std::span<const uint8_t> cell);
+int64_t read_int(const ZCColumnShape& col, std::span<const uint8_t> cell);
 
 // Double: as read_int, but floats widened, doubles as stored, text through
 // strtod (a "0x" text as a hex integer), binary of 4/8 bytes as a big-endian
 // single/double, of 1/2 bytes as a signed integer.
-double read_double(const ZCColumnSpec& col, std::span<const uint8_t> cell);
+double read_double(const ZCColumnShape& col, std::span<const uint8_t> cell);
 
 // Text: nullopt when absent or for an empty binary value ("no text");
 // numbers in their text forms, a string's bytes up to its first zero, binary
 // as "0x" plus hex digits up to the first zero byte, "" for type 0 and the
 // variant tags 0 and 11 and above. The caller copies it where it belongs
 // (a table copies it into its scratch arena and adds the terminator).
-std::optional<std::string> read_text(const ZCColumnSpec& col, std::span<const uint8_t> cell, bool present);
+std::optional<std::string> read_text(const ZCColumnShape& col, std::span<const uint8_t> cell, bool present);
 
 // Memory for read_value. A table passes its scratch arena (and then sets
 // VALUE_FLAG_ARENA on the record); null means malloc.
@@ -54,11 +54,11 @@ protected:
 // With mem == null the record and its bytes are separate malloc blocks that
 // zc2_free_value releases. Null when memory runs out (heap blocks already
 // taken are released; arena memory is left to the arena).
-TypedValue* read_value(const ZCColumnSpec& col, std::span<const uint8_t> cell, bool present,
+TypedValue* read_value(const ZCColumnShape& col, std::span<const uint8_t> cell, bool present,
                        ZCValueAlloc* mem = nullptr);
 
 // 0 when absent or the cell holds no bytes, a variant's tag, else the
 // declared type.
-int value_type(const ZCColumnSpec& col, std::span<const uint8_t> cell, bool present);
+int value_type(const ZCColumnShape& col, std::span<const uint8_t> cell, bool present);
 
 }  // namespace zc

@@ -22,7 +22,7 @@ void* copy_bytes(ZCValueAlloc* mem, std::span<const uint8_t> b) {
 
 }  // namespace
 
-TypedValue* read_value(const ZCColumnSpec& col, std::span<const uint8_t> cell, bool present, ZCValueAlloc* mem) {
+TypedValue* read_value(const ZCColumnShape& col, std::span<const uint8_t> cell, bool present, ZCValueAlloc* mem) {
     auto* tv = static_cast<TypedValue*>(take(mem, sizeof(TypedValue)));
     if (!tv) return nullptr;
     std::memset(tv, 0, sizeof *tv);

@@ -16,7 +16,7 @@ std::span<const uint8_t> text_bytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-StoreOutcome int_into_fixed_int(const ZCColumnSpec& col, uint8_t* f, int64_t v, const int64_t* mask) {
+StoreOutcome int_into_fixed_int(const ZCColumnShape& col, uint8_t* f, int64_t v, const int64_t* mask) {
     const size_t w = value_width(col.type);
     put_be(f, static_cast<uint64_t>(v), w);
     if (col.mask && mask) put_be(f + w, static_cast<uint64_t>(*mask), w);
@@ -24,7 +24,7 @@ StoreOutcome int_into_fixed_int(const ZCColumnSpec& col, uint8_t* f, int64_t v, 
 }
 
 // A fixed binary column takes an integer only at a width integers have.
-StoreOutcome int_into_binary(const ZCColumnSpec& col, ZCCellOut out, int64_t v, int kind) {
+StoreOutcome int_into_binary(const ZCColumnShape& col, ZCCellOut out, int64_t v, int kind) {
     uint8_t b[8];
     if (is_variable(col)) {
         const size_t w = kind == VALUE_INT64 ? 8 : 4;
@@ -47,7 +47,7 @@ StoreOutcome int_into_variant(ZCCellOut out, int64_t v, int kind) {
     return assign(*out.var, {&tag, 1}, {b, w});
 }
 
-StoreOutcome floating_into_binary(const ZCColumnSpec& col, ZCCellOut out, double x, int kind) {
+StoreOutcome floating_into_binary(const ZCColumnShape& col, ZCCellOut out, double x, int kind) {
     uint8_t b[8];
     if (is_variable(col)) {
         if (kind == VALUE_FLOAT) put_be_float(b, static_cast<float>(x));
@@ -75,7 +75,7 @@ StoreOutcome floating_into_variant(ZCCellOut out, double x, int kind) {
 
 }  // namespace
 
-StoreOutcome store_detail::store_integer(const ZCColumnSpec& col, ZCCellOut out, int64_t v, int kind,
+StoreOutcome store_detail::store_integer(const ZCColumnShape& col, ZCCellOut out, int64_t v, int kind,
                                          const int64_t* mask) {
     if (!fits(col, out)) return StoreOutcome::Unchanged;
     uint8_t* f = out.fixed.data();
@@ -95,11 +95,11 @@ StoreOutcome store_detail::store_integer(const ZCColumnSpec& col, ZCCellOut out,
     }
 }
 
-StoreOutcome store_int(const ZCColumnSpec& col, ZCCellOut out, int64_t v, int kind, int64_t mask) {
+StoreOutcome store_int(const ZCColumnShape& col, ZCCellOut out, int64_t v, int kind, int64_t mask) {
     return store_detail::store_integer(col, out, v, kind, &mask);
 }
 
-StoreOutcome store_floating(const ZCColumnSpec& col, ZCCellOut out, double x, int kind) {
+StoreOutcome store_floating(const ZCColumnShape& col, ZCCellOut out, double x, int kind) {
     if (!fits(col, out)) return StoreOutcome::Unchanged;
     uint8_t* f = out.fixed.data();
     const int32_t i = truncate_to_int32(x);

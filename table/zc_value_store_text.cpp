@@ -14,7 +14,7 @@ using store_detail::fits;
 std::span<const uint8_t> as_bytes(const char* s, size_t n) { return {reinterpret_cast<const uint8_t*>(s), n}; }
 
 // Binary from text: "0x" digit pairs, or the text's own bytes.
-StoreOutcome text_into_binary(const ZCColumnSpec& col, ZCCellOut out, std::string_view s) {
+StoreOutcome text_into_binary(const ZCColumnShape& col, ZCCellOut out, std::string_view s) {
     std::vector<uint8_t> hex;
     std::span<const uint8_t> bytes = as_bytes(s.data(), s.size());
     if (has_hex_prefix(s)) {
@@ -40,7 +40,7 @@ StoreOutcome text_into_variant(ZCCellOut out, std::string_view s) {
 
 }  // namespace
 
-StoreOutcome store_text(const ZCColumnSpec& col, ZCCellOut out, const char* s, int64_t n) {
+StoreOutcome store_text(const ZCColumnShape& col, ZCCellOut out, const char* s, int64_t n) {
     if (!s) return clear_value(col, out);
     if (!fits(col, out)) return StoreOutcome::Unchanged;
     const std::string_view text(s, n < 0 ? std::strlen(s) : static_cast<size_t>(n));
@@ -53,7 +53,7 @@ StoreOutcome store_text(const ZCColumnSpec& col, ZCCellOut out, const char* s, i
     return StoreOutcome::Unchanged;
 }
 
-StoreOutcome store_bytes(const ZCColumnSpec& col, ZCCellOut out, const void* data, int64_t n) {
+StoreOutcome store_bytes(const ZCColumnShape& col, ZCCellOut out, const void* data, int64_t n) {
     if (!data) return clear_value(col, out);
     if (n < 0 || !fits(col, out)) return StoreOutcome::Unchanged;
     const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<size_t>(n));
@@ -71,7 +71,7 @@ StoreOutcome store_bytes(const ZCColumnSpec& col, ZCCellOut out, const void* dat
     return StoreOutcome::Stored;
 }
 
-StoreOutcome store_value(const ZCColumnSpec& col, ZCCellOut out, const TypedValue* v) {
+StoreOutcome store_value(const ZCColumnShape& col, ZCCellOut out, const TypedValue* v) {
     if (!v || v->type == VALUE_NULL) return clear_value(col, out);
     if (v->type <= VALUE_INT64) return store_int(col, out, v->payload.integer, v->type, -1);
     if (v->type <= VALUE_DATETIME) return store_floating(col, out, v->payload.real, v->type);

@@ -17,7 +17,7 @@ namespace {
 
 // Runs a store on the vector seen as the column's cell.
 template <class Store>
-StoreOutcome on_vector(const ZCColumnSpec& col, std::vector<uint8_t>& cell, Store store) {
+StoreOutcome on_vector(const ZCColumnShape& col, std::vector<uint8_t>& cell, Store store) {
     if (is_variable(col)) {
         ZCVectorCell var(cell);
         return store(ZCCellOut{{}, &var});
@@ -28,23 +28,23 @@ StoreOutcome on_vector(const ZCColumnSpec& col, std::vector<uint8_t>& cell, Stor
 
 }  // namespace
 
-StoreOutcome store_int(const ZCColumnSpec& col, std::vector<uint8_t>& cell, int64_t v, int kind, int64_t mask) {
+StoreOutcome store_int(const ZCColumnShape& col, std::vector<uint8_t>& cell, int64_t v, int kind, int64_t mask) {
     return on_vector(col, cell, [&](ZCCellOut out) { return store_int(col, out, v, kind, mask); });
 }
 
-StoreOutcome store_floating(const ZCColumnSpec& col, std::vector<uint8_t>& cell, double x, int kind) {
+StoreOutcome store_floating(const ZCColumnShape& col, std::vector<uint8_t>& cell, double x, int kind) {
     return on_vector(col, cell, [&](ZCCellOut out) { return store_floating(col, out, x, kind); });
 }
 
-StoreOutcome store_text(const ZCColumnSpec& col, std::vector<uint8_t>& cell, const char* s, int64_t n) {
+StoreOutcome store_text(const ZCColumnShape& col, std::vector<uint8_t>& cell, const char* s, int64_t n) {
     return on_vector(col, cell, [&](ZCCellOut out) { return store_text(col, out, s, n); });
 }
 
-StoreOutcome store_bytes(const ZCColumnSpec& col, std::vector<uint8_t>& cell, const void* data, int64_t n) {
+StoreOutcome store_bytes(const ZCColumnShape& col, std::vector<uint8_t>& cell, const void* data, int64_t n) {
     return on_vector(col, cell, [&](ZCCellOut out) { return store_bytes(col, out, data, n); });
 }
 
-StoreOutcome store_value(const ZCColumnSpec& col, std::vector<uint8_t>& cell, const TypedValue* v) {
+StoreOutcome store_value(const ZCColumnShape& col, std::vector<uint8_t>& cell, const TypedValue* v) {
     return on_vector(col, cell, [&](ZCCellOut out) { return store_value(col, out, v); });
 }
 

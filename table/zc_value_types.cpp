@@ -5,8 +5,8 @@
 
 namespace zc {
 
-ZCColumnSpec make_column_spec(int type, int length, bool mask) {
-    ZCColumnSpec col;
+ZCColumnShape make_column_shape(int type, int length, bool mask) {
+    ZCColumnShape col;
     col.type = static_cast<uint8_t>(type);
     if (value_width(type) != 0) {
         col.length = static_cast<uint32_t>(value_width(type));
@@ -17,18 +17,18 @@ ZCColumnSpec make_column_spec(int type, int length, bool mask) {
     return col;
 }
 
-bool is_variable(const ZCColumnSpec& col) {
+bool is_variable(const ZCColumnShape& col) {
     if (value_width(col.type) != 0) return false;
     return !is_bytes_type(col.type) || col.length == 0;
 }
 
-size_t fixed_cell_width(const ZCColumnSpec& col) {
+size_t fixed_cell_width(const ZCColumnShape& col) {
     if (size_t w = value_width(col.type); w != 0) return (col.mask && is_integer_type(col.type)) ? 2 * w : w;
     if (is_variable(col)) return 0;
     return col.type == VALUE_STRING ? col.length + 1 : col.length;
 }
 
-ZCTypedBytes resolve_cell(const ZCColumnSpec& col, std::span<const uint8_t> cell) {
+ZCTypedBytes resolve_cell(const ZCColumnShape& col, std::span<const uint8_t> cell) {
     if (col.type == VALUE_VARIANT) {
         if (cell.empty()) return {};
         return {cell[0], cell.subspan(1)};

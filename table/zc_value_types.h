@@ -17,7 +17,7 @@
 namespace zc {
 
 // What the conversions need to know about a column.
-struct ZCColumnSpec {
+struct ZCColumnShape {
     uint8_t type = VALUE_NULL;  // VALUE_* code
     uint32_t length = 0;        // declared length; 0 for variable-width columns
     bool mask = false;          // integer column carrying a mask after its value
@@ -46,14 +46,14 @@ constexpr bool is_bytes_type(int type) { return type == VALUE_STRING || type == 
 // get their natural width whatever length was asked for, strings and binary
 // of 1..255 bytes are fixed, everything else is variable; only integer
 // columns keep a mask.
-ZCColumnSpec make_column_spec(int type, int length, bool mask);
+ZCColumnShape make_column_shape(int type, int length, bool mask);
 
 // True when the column's value lives in a cell of its own.
-bool is_variable(const ZCColumnSpec& col);
+bool is_variable(const ZCColumnShape& col);
 
 // Bytes a fixed-width column takes in a row: the value, doubled for a mask,
 // plus one terminating zero for a string. 0 for variable columns.
-size_t fixed_cell_width(const ZCColumnSpec& col);
+size_t fixed_cell_width(const ZCColumnShape& col);
 
 // Big-endian helpers over the low `width` bytes (1, 2, 4 or 8).
 inline void put_be(uint8_t* out, uint64_t v, size_t width) {
@@ -124,6 +124,6 @@ struct ZCTypedBytes {
     std::span<const uint8_t> bytes;
 };
 
-ZCTypedBytes resolve_cell(const ZCColumnSpec& col, std::span<const uint8_t> cell);
+ZCTypedBytes resolve_cell(const ZCColumnShape& col, std::span<const uint8_t> cell);
 
 }  // namespace zc

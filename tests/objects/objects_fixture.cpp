@@ -13,15 +13,15 @@ const Bytes kEnd = words({0x10203040});
 
 namespace {
 
-struct FieldSpec {
+struct FieldEntry {
     const char* code;
     int32_t type;
     int32_t width;
 };
 
 // Area-1 fields placed one after the other, as a server lays them out.
-void add_fields(ZCClass& cls, std::initializer_list<FieldSpec> specs) {
-    for (const FieldSpec& s : specs) {
+void add_fields(ZCClass& cls, std::initializer_list<FieldEntry> entries) {
+    for (const FieldEntry& s : entries) {
         auto f = std::make_unique<ZCField>(s.code, "", 1, s.type, 0, s.width, false, 1, 0, "", "");
         EXPECT_TRUE(cls.add_field(f, true)) << s.code;
     }

@@ -8,11 +8,11 @@ using namespace zc;
 
 namespace {
 
-ZCColumnSpec col(int type, int length = 0, bool mask = false) { return make_column_spec(type, length, mask); }
+ZCColumnShape col(int type, int length = 0, bool mask = false) { return make_column_shape(type, length, mask); }
 
 struct ReadCase {
     const char* name;
-    ZCColumnSpec col;
+    ZCColumnShape col;
     const char* cell;  // stored form, hex pairs
     bool present;
     int64_t as_int;

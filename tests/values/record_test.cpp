@@ -12,14 +12,14 @@ using namespace zc;
 
 namespace {
 
-ZCColumnSpec col(int type, int length = 0, bool mask = false) { return make_column_spec(type, length, mask); }
+ZCColumnShape col(int type, int length = 0, bool mask = false) { return make_column_shape(type, length, mask); }
 
 struct FreeValue {
     void operator()(TypedValue* v) const { zc2_free_value(v); }
 };
 using Value = std::unique_ptr<TypedValue, FreeValue>;
 
-Value read(const ZCColumnSpec& c, const char* cell, bool present = true) {
+Value read(const ZCColumnShape& c, const char* cell, bool present = true) {
     return Value(read_value(c, hex(cell), present));
 }
 
@@ -39,7 +39,7 @@ TEST(ReadValue, AbsentGivesTypeZero) {
 
 TEST(ReadValue, NumbersCarryTheirValueAndWidth) {
     struct Case {
-        ZCColumnSpec col;
+        ZCColumnShape col;
         const char* cell;
         int type, length;
         int64_t integer;
@@ -66,7 +66,7 @@ TEST(ReadValue, NumbersCarryTheirValueAndWidth) {
 
 TEST(ReadValue, BytesAreCopiedWithAZeroAfterThem) {
     struct Case {
-        ZCColumnSpec col;
+        ZCColumnShape col;
         const char* cell;
         int type, length, subtype;
         const char* payload;  // length bytes plus the zero byte

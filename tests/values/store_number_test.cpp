@@ -11,13 +11,13 @@ using namespace zc;
 
 namespace {
 
-ZCColumnSpec col(int type, int length = 0, bool mask = false) { return make_column_spec(type, length, mask); }
+ZCColumnShape col(int type, int length = 0, bool mask = false) { return make_column_shape(type, length, mask); }
 
 constexpr auto Stored = StoreOutcome::Stored;
 constexpr auto Unchanged = StoreOutcome::Unchanged;
 
 struct IntCase {
-    ZCColumnSpec col;
+    ZCColumnShape col;
     int64_t v;
     int kind;
     int64_t mask;
@@ -63,7 +63,7 @@ TEST(StoreInt, EveryTargetType) {
 }
 
 TEST(StoreInt, MinusTwoIntoInt16ReadsBack) {
-    const ZCColumnSpec c = col(VALUE_INT16);
+    const ZCColumnShape c = col(VALUE_INT16);
     std::vector<uint8_t> cell(2);
     ASSERT_EQ(store_int(c, cell, -2, VALUE_INT16, -1), Stored);
     EXPECT_EQ(to_hex(cell), "ff fe");
@@ -73,7 +73,7 @@ TEST(StoreInt, MinusTwoIntoInt16ReadsBack) {
 }
 
 struct FloatCase {
-    ZCColumnSpec col;
+    ZCColumnShape col;
     double x;
     int kind;
     const char* before;
@@ -133,14 +133,14 @@ TEST(StoreFloating, EveryTargetType) {
 }
 
 TEST(StoreFloating, SaturatedInt32ReadsBackAsMostNegative) {
-    const ZCColumnSpec c = col(VALUE_INT32);
+    const ZCColumnShape c = col(VALUE_INT32);
     std::vector<uint8_t> cell(4);
     store_floating(c, cell, 3.0e10, VALUE_DOUBLE);
     EXPECT_EQ(read_int(c, cell), -2147483648LL);
 }
 
 TEST(StoreFloating, DatetimeInVariantTakesTheDoubleTag) {
-    const ZCColumnSpec c = col(VALUE_VARIANT);
+    const ZCColumnShape c = col(VALUE_VARIANT);
     std::vector<uint8_t> cell;
     store_floating(c, cell, 86400.0, VALUE_DATETIME);
     EXPECT_EQ(value_type(c, cell, true), VALUE_DOUBLE);

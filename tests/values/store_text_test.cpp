@@ -11,14 +11,14 @@ using namespace zc;
 
 namespace {
 
-ZCColumnSpec col(int type, int length = 0, bool mask = false) { return make_column_spec(type, length, mask); }
+ZCColumnShape col(int type, int length = 0, bool mask = false) { return make_column_shape(type, length, mask); }
 
 constexpr auto Stored = StoreOutcome::Stored;
 constexpr auto Cleared = StoreOutcome::Cleared;
 constexpr auto Unchanged = StoreOutcome::Unchanged;
 
 struct TextCase {
-    ZCColumnSpec col;
+    ZCColumnShape col;
     const char* text;  // nullptr: clear
     int64_t n;         // -1: the text's length
     const char* before;
@@ -77,7 +77,7 @@ TEST(StoreText, EveryTargetType) {
 }
 
 struct BytesCase {
-    ZCColumnSpec col;
+    ZCColumnShape col;
     const char* data;  // hex; nullptr: null pointer
     int64_t n;         // -1: the hex length
     const char* before;
@@ -153,7 +153,7 @@ TypedValue bytes(int type, const void* p, int32_t n) {
 TEST(StoreValue, EachRecordTypeTakesItsRule) {
     static const uint8_t raw[] = {0x01, 0x02};
     struct Case {
-        ZCColumnSpec col;
+        ZCColumnShape col;
         TypedValue v;
         const char* before;
         const char* after;
@@ -189,7 +189,7 @@ TEST(StoreValue, EachRecordTypeTakesItsRule) {
 // A row copied by value: every read record stores back to the same bytes.
 TEST(StoreValue, RoundTripThroughRecords) {
     const struct {
-        ZCColumnSpec col;
+        ZCColumnShape col;
         const char* cell;
     } cases[] = {
         {col(VALUE_INT16), "ff fe"},         {col(VALUE_DOUBLE), "3f b9 99 99 99 99 99 9a"},

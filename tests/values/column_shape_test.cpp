@@ -9,7 +9,7 @@ using namespace zc;
 
 namespace {
 
-struct SpecCase {
+struct ShapeCase {
     int type, length;
     bool mask;
     uint32_t recorded_length;
@@ -17,7 +17,7 @@ struct SpecCase {
     size_t width;
 };
 
-const SpecCase kSpecs[] = {
+const ShapeCase kShapes[] = {
     {VALUE_BOOL, 0, true, 1, false, false, 1},      // bool never keeps a mask
     {VALUE_INT8, 7, false, 1, false, false, 1},     // natural width whatever was asked
     {VALUE_INT16, 0, true, 2, true, false, 4},      // masked: value + mask
@@ -37,10 +37,10 @@ const SpecCase kSpecs[] = {
     {VALUE_VARIANT, 8, true, 0, false, true, 0},
 };
 
-TEST(ColumnSpec, WidthsFollowTheType) {
-    for (const SpecCase& c : kSpecs) {
+TEST(ColumnShape, WidthsFollowTheType) {
+    for (const ShapeCase& c : kShapes) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " length " << c.length);
-        const ZCColumnSpec col = make_column_spec(c.type, c.length, c.mask);
+        const ZCColumnShape col = make_column_shape(c.type, c.length, c.mask);
         EXPECT_EQ(col.length, c.recorded_length);
         EXPECT_EQ(col.mask, c.recorded_mask);
         EXPECT_EQ(is_variable(col), c.variable);
@@ -48,7 +48,7 @@ TEST(ColumnSpec, WidthsFollowTheType) {
     }
 }
 
-TEST(ColumnSpec, FloatToIntegerSaturatesOutsideTheRange) {
+TEST(ColumnShape, FloatToIntegerSaturatesOutsideTheRange) {
     EXPECT_EQ(truncate_to_int32(3.7), 3);
     EXPECT_EQ(truncate_to_int32(-3.7), -3);
     EXPECT_EQ(truncate_to_int32(2147483647.9), 2147483647);
