@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench_net.h"
-#include "bench_sink.h"
+#include "tests/support/recording_stream.h"
 #include "bench_support.h"
 #include "services/zc_async.h"
 #include "sim/zc_sim.h"
@@ -35,7 +35,7 @@ constexpr int kCopies = 256;    // responses per send of the feeder
 
 // One pushed response as it travels: header, one row, end marker, framed.
 Bytes one_response() {
-    SinkStream cap;
+    RecordingStream cap;
     ZCBuffer out(&cap, 0);
     service_t* m = zc2_new_request();
     ZCBaseObject* t = zc2_new_table("Realtime");
@@ -49,7 +49,7 @@ Bytes one_response() {
     zc2_write_content(&out, t);
     zc2_flush_content(&out);
     zc2_free_response(m);
-    return cap.bytes;
+    return cap.written;
 }
 
 Bytes repeated(const Bytes& one) {

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench_sink.h"
+#include "tests/support/recording_stream.h"
 #include "bench_support.h"
 #include "table/zc_tablet.h"
 #include "transport/zc_buffer.h"
@@ -94,12 +94,12 @@ void BM_AppendBind_ByHand(benchmark::State& state) {
 void BM_EncodeRows_ZCBuffer(benchmark::State& state) {
     ZCBaseObject* t = four_columns();
     fill(t, kResponseRows);
-    SinkStream sink;
+    RecordingStream sink;
     ZCBuffer out(&sink, 0);
     for (auto _ : state) {
-        sink.bytes.clear();
+        sink.written.clear();
         if (zc2_write_content(&out, t) != 0 || zc2_flush_content(&out) != 0) state.SkipWithError("write");
-        benchmark::DoNotOptimize(sink.bytes.data());
+        benchmark::DoNotOptimize(sink.written.data());
     }
     zc2_free_table(t);
     state.SetItemsProcessed(state.iterations() * kResponseRows);
@@ -135,14 +135,14 @@ void BM_EncodeRows_msgpack_c(benchmark::State& state) {
 void BM_DecodeRows_Table(benchmark::State& state) {
     ZCBaseObject* src = four_columns();
     fill(src, kResponseRows);
-    SinkStream sink;
+    RecordingStream sink;
     ZCBuffer out(&sink, 0);
     zc2_write_content(&out, src);
     zc2_flush_content(&out);
     zc2_free_table(src);
     ZCBaseObject* t = four_columns();
     for (auto _ : state) {
-        ZCByteStream stream(sink.bytes.data(), sink.bytes.size());
+        ZCByteStream stream(sink.written.data(), sink.written.size());
         ZCBuffer in(&stream, 0);
         int end = 0;
         if (zc2_next_content(&in, t, 1, &end) != 0) state.SkipWithError("read");

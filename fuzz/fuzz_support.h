@@ -47,22 +47,3 @@ private:
     }
 };
 
-// A stream that records what is written to it (and reads nothing).
-struct MemorySink final : ZCStream {
-    std::vector<uint8_t> bytes;
-    ZCSocket* endpoint() override { return nullptr; }
-    int64_t read_some(void*, size_t) override { return -1; }
-    int64_t write_some(const void* d, size_t n) override {
-        return write_exact(d, n) == 0 ? static_cast<int64_t>(n) : -1;
-    }
-    int read_exact(void*, size_t) override { return -1; }
-    int write_exact(const void* d, size_t n) override {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(d), static_cast<const uint8_t*>(d) + n);
-        return 0;
-    }
-    int peek_byte() override { return -1; }
-    void reserved() override {}
-    int flush() override { return 0; }
-    void close() override {}
-    int is_closed() override { return 0; }
-};

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "tests/support/recording_stream.h"
 #include "table/zc_service.h"
 #include "zcapi4.h"
 
 namespace {
 
 std::vector<uint8_t> written(service_t* m) {
-    MemorySink sink;
+    RecordingStream sink;
     ZCBuffer out(&sink, 0);
     if (zc2_write_request(&out, m) != 0 || zc2_flush_content(&out) != 0) abort();
-    return sink.bytes;
+    return sink.written;
 }
 
 service_t* read_back(const std::vector<uint8_t>& framed) {

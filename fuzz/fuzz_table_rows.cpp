@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "tests/support/recording_stream.h"
 #include "zcapi4.h"
 
 namespace {
@@ -31,10 +32,10 @@ ZCBaseObject* make_table(size_t layout) {
 }
 
 std::vector<uint8_t> batch_of(ZCBaseObject* t) {
-    MemorySink sink;
+    RecordingStream sink;
     ZCBuffer buf(&sink, 0);
     if (zc2_write_content(&buf, t) != 0 || zc2_flush_content(&buf) != 0) abort();
-    return sink.bytes;
+    return sink.written;
 }
 
 }  // namespace

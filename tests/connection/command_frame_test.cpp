@@ -7,34 +7,13 @@
 
 #include "connection/zc_command_frame.h"
 #include "connection/zc_connection.h"
+#include "support/recording_stream.h"
 #include "support/scripted_peer.h"
 #include "transport/zc_buffer.h"
 #include "transport/zc_byte_stream.h"
 #include "zcapi4.h"
 
 namespace {
-
-// Records what a buffer writes.
-class RecordingStream : public ZCStream {
-public:
-    Bytes written;
-    ZCSocket* endpoint() override { return nullptr; }
-    int64_t read_some(void*, size_t) override { return -1; }
-    int64_t write_some(const void* d, size_t n) override {
-        return write_exact(d, n) == 0 ? static_cast<int64_t>(n) : -1;
-    }
-    int read_exact(void*, size_t) override { return -1; }
-    int write_exact(const void* d, size_t n) override {
-        const uint8_t* p = static_cast<const uint8_t*>(d);
-        written.insert(written.end(), p, p + n);
-        return 0;
-    }
-    int peek_byte() override { return -1; }
-    void reserved() override {}
-    int flush() override { return 0; }
-    void close() override {}
-    int is_closed() override { return 0; }
-};
 
 TEST(ConnRequestHead, IdSelectsTheDatabaseNumber) {
     RecordingStream out;

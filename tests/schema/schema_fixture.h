@@ -12,38 +12,13 @@
 #include "transport/zc_buffer.h"
 #include "transport/zc_byte_stream.h"
 #include "transport/zc_stream.h"
+#include "tests/support/recording_stream.h"
 
 namespace schema_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// Records every byte written; reads nothing.
-class MemorySink final : public ZCStream {
-public:
-    Bytes written;
-    ZCSocket* endpoint() override { return nullptr; }
-    int64_t read_some(void*, size_t) override { return -1; }
-    int64_t write_some(const void* data, size_t length) override {
-        append(data, length);
-        return static_cast<int64_t>(length);
-    }
-    int read_exact(void*, size_t) override { return -1; }
-    int write_exact(const void* data, size_t length) override {
-        append(data, length);
-        return 0;
-    }
-    int peek_byte() override { return -1; }
-    void reserved() override {}
-    int flush() override { return 0; }
-    void close() override {}
-    int is_closed() override { return 0; }
-
-private:
-    void append(const void* data, size_t length) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        written.insert(written.end(), p, p + length);
-    }
-};
+using MemorySink = RecordingStream;
 
 // A buffer writing into a MemorySink.
 struct WriteChannel {
