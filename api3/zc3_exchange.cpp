@@ -3,14 +3,11 @@
 // then its row batches.
 #include "api3/zc3_types.h"
 #include "connection/zc_client.h"
+#include "table/zc_table_reader.h"
+#include "table/zc_tablet.h"
 
 namespace zc3 {
 namespace {
-
-// A response's batches beyond these counts are refused: a server that keeps
-// sending (empty) batches would otherwise hold the caller forever.
-constexpr int kMaxBatches = 1 << 20;
-constexpr int64_t kMaxRows = int64_t{1} << 26;
 
 constexpr int kFrameCompression = 1;
 
@@ -41,19 +38,9 @@ int exchange(ZCClient* server, service_t* request, service_t*& response) {
 int read_rows(ZCClient* server, service_t& response) {
     ZCBaseObject* table = zc2_get_table(&response);
     if (!table) return 0;
-    ZCBuffer* buffer = zc2_get_stream(server);
-    int end = 0;
-    for (int batch = 0; !end; ++batch) {
-        if (batch >= kMaxBatches || zc2_row_count(table) > kMaxRows) {
-            abandon(server);
-            return ZC_ERR_INVALID;
-        }
-        if (int rc = zc2_next_content(buffer, table, 0, &end)) {
-            abandon(server);
-            return rc;
-        }
-    }
-    return 0;
+    const int rc = zc::read_rows_to_end(*zc2_get_stream(server), *zc::as_table(table));
+    if (rc != 0) abandon(server);
+    return rc;
 }
 
 }  // namespace zc3

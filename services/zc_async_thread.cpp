@@ -9,6 +9,8 @@
 #include <string>
 
 #include "services/zc_async.h"
+#include "table/zc_table_reader.h"
+#include "table/zc_tablet.h"
 
 namespace zc {
 namespace {
@@ -48,10 +50,7 @@ int read_response(ZCAsync& a, service_t*& out, bool& stopped, uint64_t cap) {
     a.reading.arm(cap);
     int rc = zc2_get_response(&in, &out);
     stopped = a.stop.load() != 0;
-    if (rc == 0 && !stopped && out->table) {
-        int end = 0;
-        while (rc == 0 && !end) rc = zc2_next_content(&in, out->table, 0, &end);
-    }
+    if (rc == 0 && !stopped && out->table) rc = zc::read_rows_to_end(in, *out->table);
     a.reading.disarm();
     return rc;
 }

@@ -1,18 +1,10 @@
 #include "services/zc_table_exchange.h"
 
 #include "connection/zc_connection.h"
+#include "table/zc_table_reader.h"
+#include "table/zc_tablet.h"
 
 namespace {
-
-// Reads row batches into `table` until the end marker or a failure.
-int read_rows(ZCBuffer& buffer, ZCBaseObject* table) {
-    int end = 0;
-    while (!end) {
-        const int rc = zc2_next_content(&buffer, table, 0, &end);
-        if (rc != 0) return rc;
-    }
-    return 0;
-}
 
 int write_request(ZCBuffer& buffer, service_t& request, ZCBaseObject* content) {
     int rc = zc2_write_request(&buffer, &request);
@@ -40,7 +32,7 @@ ZCTableReply zc_table_exchange(ZCConnection* connection, service_t& request,
         return reply;
     }
     reply.response.reset(response);
-    if (ZCBaseObject* table = reply.table()) reply.content_rc = read_rows(buffer, table);
+    if (ZCBaseObject* table = reply.table()) reply.content_rc = zc::read_rows_to_end(buffer, *zc::as_table(table));
     if (reply.content_rc != 0) connection->mark_broken();
     return reply;
 }

@@ -337,4 +337,13 @@ int read_batch(ZCBuffer& buffer, ZCTablet& table, bool& end) {
     return read_result(in);
 }
 
+int read_rows_to_end(ZCBuffer& in, ZCTablet& table) {
+    bool end = false;
+    for (int batch = 0; !end; ++batch) {
+        if (batch >= kMaxBatches || table.row_count() > kMaxResponseRows) return -1;
+        if (const int r = read_batch(in, table, end)) return r;
+    }
+    return 0;
+}
+
 }  // namespace zc

@@ -33,4 +33,13 @@ int read_header(ZCBuffer& in, service_t*& out);
 // instead. A row that fails is removed again; rows before it stay.
 int read_batch(ZCBuffer& in, ZCTablet& table, bool& end);
 
+// A response's batches beyond these counts are refused: a server that keeps
+// sending (empty) batches would otherwise hold the caller forever.
+inline constexpr int kMaxBatches = 1 << 20;
+inline constexpr uint64_t kMaxResponseRows = uint64_t{1} << 26;
+
+// Reads batches into the table until the end marker: 0, a batch's code, or
+// -1 past kMaxBatches batches or kMaxResponseRows rows.
+int read_rows_to_end(ZCBuffer& in, ZCTablet& table);
+
 }  // namespace zc

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "table/zc_service.h"
+#include "table/zc_table_reader.h"
 #include "tables_fixture.h"
 
 namespace {
@@ -235,6 +236,31 @@ TEST(WireRead, GatewayResponseIsOneRawByte) {
     EXPECT_EQ(zc2_has_wall(m), 1);
     EXPECT_EQ(zc2_get_table(m), nullptr);
     EXPECT_EQ(stream.pos, 1u);
+}
+
+TEST(WireRead, RowsToEndReadEveryBatchAndRefuseAnEndlessStream) {
+    TablePtr src = four_column_table();
+    append_sample_row(src.get(), "ab");
+    const Bytes two_batches = payload_written_by([&](ZCBuffer& b) {
+        zc2_write_content(&b, src.get());
+        b.pack_array(0);
+        zc2_write_content(&b, src.get());
+        zc2_flush_content(&b);
+    });
+    ReadBuffer rb(two_batches, 3);
+    TablePtr dst = four_column_table();
+    EXPECT_EQ(zc::read_rows_to_end(rb.in, *zc::ZCTablet::from(dst.get())), 0);
+    EXPECT_EQ(zc2_row_count(dst.get()), 2);
+
+    // Empty batches up to the cap are read; one more and the reader gives up.
+    for (const int batches : {zc::kMaxBatches - 1, zc::kMaxBatches}) {
+        Bytes stream(static_cast<size_t>(batches), 0x90);
+        stream.push_back(0xc0);
+        ReadBuffer in(stream);
+        TablePtr t = four_column_table();
+        EXPECT_EQ(zc::read_rows_to_end(in.in, *zc::ZCTablet::from(t.get())), batches < zc::kMaxBatches ? 0 : -1)
+            << batches;
+    }
 }
 
 }  // namespace
